@@ -1,0 +1,44 @@
+#include "app/assembly.h"
+
+#include "commands/window_events.h"
+
+namespace quillet {
+namespace {
+
+constexpr int kStartupFailed = 1;
+
+// Creates the windows in configuration order; the first failure stops the rest.
+Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
+  for (const auto& spec : config.windows) {
+    if (!spec.create_at_startup) continue;
+    auto created = shell.create_window(spec);
+    if (!created.is_ok()) return Outcome::error(created.message());
+  }
+  return Outcome::ok();
+}
+
+}  // namespace
+
+int start_application(const ShellConfig& config, WebViewShell& shell, std::ostream& diagnostics,
+                      const SetupHook& setup_hook) {
+  Application app(config, shell);
+  SetupHook pending_hook = setup_hook;
+  shell.set_window_event_handler(
+      [&app](Window& window, WindowEvent event) { handle_window_event(app, window, event); });
+
+  return shell.run([&] {
+    if (auto created = create_windows(config, shell); !created.is_ok()) {
+      diagnostics << "Failed to setup app: " << created.message() << std::endl;
+      shell.request_exit(kStartupFailed);
+      return;
+    }
+    const SetupHook hook = std::move(pending_hook);
+    if (auto setup = hook(app); !setup.is_ok()) {
+      diagnostics << "Failed to setup app: error encountered during setup hook: "
+                  << setup.message() << std::endl;
+      shell.request_exit(kStartupFailed);
+    }
+  });
+}
+
+}  // namespace quillet

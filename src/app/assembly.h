@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ostream>
+
+#include "app/application.h"
+#include "app/shell_config.h"
+#include "platform/web_view_shell.h"
+
+namespace quillet {
+
+// Assembles the application on `shell` in its fixed order and runs the event loop until an exit
+// request. Start-up failures are written to `diagnostics`; returns the process's exit code.
+int start_application(const ShellConfig& config, WebViewShell& shell, std::ostream& diagnostics,
+                      const SetupHook& setup_hook);
+
+}  // namespace quillet

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace quillet {
+
+// One file built into the program, Brotli-compressed.
+struct EmbeddedFile {
+  const char* path;  // "/index.html", "/assets/index-1a2b.js", "/16x16/apps/quillet.png"
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The built page: index.html and its assets.
+std::span<const EmbeddedFile> page_files();
+// The application icon at every size, as PNG.
+std::span<const EmbeddedFile> icon_files();
+
+}  // namespace quillet

@@ -1,0 +1,3 @@
+#include "app/run_host.h"
+
+int main() { quillet::run_host(); }

@@ -1,0 +1,25 @@
+#include "app/run_host.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/assembly.h"
+#include "app/embedded_file.h"
+#include "app/page_assets.h"
+#include "app/setup_hook.h"
+#include "platform/linux/gtk_shell.h"
+
+namespace quillet {
+
+void run_host() {
+  const ShellConfig& config = shell_config();
+  static const PageAssets page(page_files(), config.page);
+  auto shell = make_gtk_shell(page, icon_files());
+  if (!shell.is_ok()) {
+    std::cerr << "quillet: " << shell.message() << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
+  std::exit(start_application(config, *shell.value(), std::cerr, run_setup_hook));
+}
+
+}  // namespace quillet

@@ -1,0 +1,45 @@
+#include "app/shell_config.h"
+
+namespace quillet {
+namespace {
+
+ShellConfig build_config() {
+  WindowSpec board;
+  board.label = kBoardLabel;
+  board.page = "index.html";
+  board.title = "Quillet";
+  board.size = {340, 540};
+  board.min_size = LogicalSize{300, 380};
+  board.visible = true;
+  board.resizable = true;
+  board.always_on_top = false;
+  board.skip_taskbar = false;
+
+  WindowSpec entry;
+  entry.label = kQuickEntryLabel;
+  entry.page = "index.html";
+  entry.title = "快速录入";
+  entry.size = {340, 68};
+  entry.visible = false;
+  entry.resizable = false;
+  entry.always_on_top = true;
+  entry.skip_taskbar = true;
+
+  ShellConfig config;
+  config.product_name = "quillet";
+  config.version = "0.1.0";
+  config.identifier = "com.quillhaus.app";
+  config.description = "Quillet：紧凑看板 + 快速录入 + 自动顺延";
+  config.windows = {board, entry};
+  config.page = "index.html";
+  return config;
+}
+
+}  // namespace
+
+const ShellConfig& shell_config() {
+  static const ShellConfig config = build_config();
+  return config;
+}
+
+}  // namespace quillet

@@ -1,0 +1,114 @@
+#include "platform/linux/gtk_app_window.h"
+
+#include <cmath>
+
+namespace quillet {
+namespace {
+
+int px(double logical) { return static_cast<int>(std::lround(logical)); }
+
+void apply_size_limits(GtkWindow* window, const WindowSpec& spec) {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (spec.min_size) {
+    geometry.min_width = px(spec.min_size->width);
+    geometry.min_height = px(spec.min_size->height);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (spec.max_size) {
+    geometry.max_width = px(spec.max_size->width);
+    geometry.max_height = px(spec.max_size->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+}
+
+}  // namespace
+
+GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* icons,
+                           const WindowEventHandler& handler)
+    : label_(spec.label),
+      spec_(spec),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(view),
+      handler_(handler) {
+  gtk_window_set_title(window_, spec.title.c_str());
+  gtk_window_set_role(window_, spec.label.c_str());
+  gtk_window_set_default_size(window_, px(spec.size.width), px(spec.size.height));
+  apply_size_limits(window_, spec);
+  gtk_window_set_resizable(window_, spec.resizable);
+  gtk_window_set_decorated(window_, spec.decorations);
+  gtk_window_set_deletable(window_, spec.closable);
+  gtk_window_set_keep_above(window_, spec.always_on_top);
+  gtk_window_set_keep_below(window_, spec.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, spec.focus_on_show);
+  gtk_window_set_accept_focus(window_, spec.focusable);
+  if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (spec.visible_on_all_workspaces) gtk_window_stick(window_);
+  if (spec.maximized) gtk_window_maximize(window_);
+  if (spec.fullscreen) gtk_window_fullscreen(window_);
+  if (icons != nullptr) gtk_window_set_icon_list(window_, icons);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
+  g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
+}
+
+Outcome GtkAppWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return Outcome::ok();
+}
+
+Result<bool> GtkAppWindow::is_visible() const {
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+}
+
+void GtkAppWindow::emit(WindowEvent event) {
+  if (handler_) handler_(*this, event);
+}
+
+gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::CloseRequested);
+  return TRUE;  // the window itself is never destroyed
+}
+
+gboolean GtkAppWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::FocusGained);
+  return FALSE;
+}
+
+gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::FocusLost);
+  return FALSE;
+}
+
+gboolean GtkAppWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self) {
+  // Centred once: later shows keep wherever the window was, as the user left it.
+  gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
+  return FALSE;
+}
+
+void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
+  // Without a frame the window manager learns what the user may do from these hints alone.
+  const auto& spec = static_cast<GtkAppWindow*>(self)->spec_;
+  int functions = GDK_FUNC_MOVE;
+  if (spec.resizable) functions |= GDK_FUNC_RESIZE;
+  if (spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (spec.maximizable && spec.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (spec.closable) functions |= GDK_FUNC_CLOSE;
+  gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(functions));
+}
+
+}  // namespace quillet

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/shell_config.h"
+#include "platform/window_layer.h"
+
+namespace quillet {
+
+// A frameless GTK window holding one web view. Never destroyed: closing is turned into an event.
+class GtkAppWindow final : public Window {
+ public:
+  // `handler` is the shell's, which outlives every window.
+  GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* icons,
+               const WindowEventHandler& handler);
+  GtkAppWindow(const GtkAppWindow&) = delete;
+  GtkAppWindow& operator=(const GtkAppWindow&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Outcome show() override;
+  Outcome hide() override;
+  Result<bool> is_visible() const override;
+
+  WebKitWebView* web_view() const { return view_; }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+
+  void emit(WindowEvent event);
+
+  std::string label_;
+  const WindowSpec& spec_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  const WindowEventHandler& handler_;
+};
+
+}  // namespace quillet

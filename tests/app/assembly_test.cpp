@@ -1,0 +1,84 @@
+#include "app/assembly.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fakes/fake_shell.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeShell;
+
+class AssemblyTest : public ::testing::Test {
+ protected:
+  int start(SetupHook hook) {
+    return start_application(shell_config(), shell, diagnostics, [&, hook](Application& app) {
+      shell.journal.push_back("setup hook");
+      return hook(app);
+    });
+  }
+
+  FakeShell shell;
+  std::ostringstream diagnostics;
+};
+
+TEST_F(AssemblyTest, CreatesBoardThenQuickEntryOnceTheLoopIsReadyThenRunsTheHook) {
+  const int code = start([](Application&) { return Outcome::ok(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(shell.journal, ElementsAre("loop started", "create main", "show main",
+                                         "create entry", "setup hook"));
+  EXPECT_TRUE(shell.windows.front().visible);
+  EXPECT_FALSE(shell.windows.back().visible);
+  EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(AssemblyTest, HookSeesFreshState) {
+  start([](Application& app) {
+    EXPECT_EQ(app.pin_state.get(), "");
+    EXPECT_FALSE(app.click_through.click_through_enabled);
+    EXPECT_FALSE(app.click_through.hover_watcher_running);
+    EXPECT_NE(app.shell.find_window("main"), nullptr);
+    EXPECT_NE(app.shell.find_window("entry"), nullptr);
+    return Outcome::ok();
+  });
+}
+
+TEST_F(AssemblyTest, WindowFailureEndsStartUpBeforeTheHook) {
+  shell.create_failures["entry"] = "web view refused";
+  const int code = start([](Application&) { return Outcome::ok(); });
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(diagnostics.str(), "Failed to setup app: web view refused\n");
+  EXPECT_THAT(shell.journal, ::testing::Not(::testing::Contains("setup hook")));
+}
+
+TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
+  const int code = start([](Application&) {
+    return Outcome::error("HotKey already registered: Ctrl+Shift+Space");
+  });
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(diagnostics.str(),
+            "Failed to setup app: error encountered during setup hook: HotKey already registered: "
+            "Ctrl+Shift+Space\n");
+}
+
+TEST_F(AssemblyTest, LoopEndsWithTheExitRequestsCode) {
+  shell.after_ready.push_back([&] { shell.request_exit(0); });
+  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
+  EXPECT_EQ(shell.journal.back(), "exit 0");
+}
+
+TEST_F(AssemblyTest, CloseRequestHidesTheWindowAndTheProgramGoesOn) {
+  shell.after_ready.push_back([&] { shell.send("main", WindowEvent::CloseRequested); });
+  shell.after_ready.push_back([&] { shell.send("entry", WindowEvent::CloseRequested); });
+  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
+  EXPECT_THAT(shell.journal, ::testing::IsSupersetOf({"hide main", "hide entry"}));
+  EXPECT_THAT(shell.journal, ::testing::Not(::testing::Contains(::testing::StartsWith("exit"))));
+  EXPECT_EQ(shell.windows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillet
