@@ -34,8 +34,8 @@ int start_application(const ShellConfig& config, WebViewShell& shell, std::ostre
     }
     const SetupHook hook = std::move(pending_hook);
     if (auto setup = hook(app); !setup.is_ok()) {
-      diagnostics << "Failed to setup app: error encountered during setup hook: "
-                  << setup.message() << std::endl;
+      diagnostics << "Failed to setup app: error encountered during setup hook: " << setup.message()
+                  << std::endl;
       shell.request_exit(kStartupFailed);
     }
   });

@@ -1,3 +1,5 @@
 #include "app/run_host.h"
 
-int main() { quillet::run_host(); }
+int main() {
+  quillet::run_host();
+}

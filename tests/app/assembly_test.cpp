@@ -29,8 +29,8 @@ class AssemblyTest : public ::testing::Test {
 TEST_F(AssemblyTest, CreatesBoardThenQuickEntryOnceTheLoopIsReadyThenRunsTheHook) {
   const int code = start([](Application&) { return Outcome::ok(); });
   EXPECT_EQ(code, 0);
-  EXPECT_THAT(shell.journal, ElementsAre("loop started", "create main", "show main",
-                                         "create entry", "setup hook"));
+  EXPECT_THAT(shell.journal, ElementsAre("loop started", "create main", "show main", "create entry",
+                                         "setup hook"));
   EXPECT_TRUE(shell.windows.front().visible);
   EXPECT_FALSE(shell.windows.back().visible);
   EXPECT_EQ(diagnostics.str(), "");
@@ -56,9 +56,8 @@ TEST_F(AssemblyTest, WindowFailureEndsStartUpBeforeTheHook) {
 }
 
 TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
-  const int code = start([](Application&) {
-    return Outcome::error("HotKey already registered: Ctrl+Shift+Space");
-  });
+  const int code = start(
+      [](Application&) { return Outcome::error("HotKey already registered: Ctrl+Shift+Space"); });
   EXPECT_NE(code, 0);
   EXPECT_EQ(diagnostics.str(),
             "Failed to setup app: error encountered during setup hook: HotKey already registered: "

@@ -44,7 +44,8 @@ TEST(PageAssets, ServesTheBuiltPageAndEveryAssetItNames) {
 
 TEST(PageAssets, UnknownPathsAreNotFound) {
   const PageAssets assets(page_files(), "index.html");
-  for (const char* path : {"/missing.js", "/assets/", "index.html", "/../index.html", "/INDEX.HTML"}) {
+  for (const char* path :
+       {"/missing.js", "/assets/", "index.html", "/../index.html", "/INDEX.HTML"}) {
     EXPECT_FALSE(assets.find(path).has_value()) << path;
   }
 }

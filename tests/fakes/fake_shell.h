@@ -78,9 +78,7 @@ class FakeShell final : public WebViewShell {
   }
 
   // Delivers a window event as the platform would, on the loop thread.
-  void send(const std::string& label, WindowEvent event) {
-    handler(*find_window(label), event);
-  }
+  void send(const std::string& label, WindowEvent event) { handler(*find_window(label), event); }
 
   std::vector<std::string> journal;
   std::map<std::string, std::string> create_failures;

@@ -5,7 +5,9 @@
 namespace quillet {
 namespace {
 
-int px(double logical) { return static_cast<int>(std::lround(logical)); }
+int px(double logical) {
+  return static_cast<int>(std::lround(logical));
+}
 
 void apply_size_limits(GtkWindow* window, const WindowSpec& spec) {
   GdkGeometry geometry{};
@@ -58,6 +60,25 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* i
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
+  // A hidden window still gets its X window now, so it exists for the window system from start-up.
+  gtk_widget_realize(GTK_WIDGET(window_));
+  if (!spec.visible) place_unmapped(spec);
+}
+
+void GtkAppWindow::place_unmapped(const WindowSpec& spec) {
+  // GTK sizes and centres a window only when it is first shown; until then its X window would
+  // sit at the origin with a guessed size.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  const int width = px(spec.size.width);
+  const int height = px(spec.size.height);
+  GdkRectangle area{0, 0, width, height};
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  const int x = spec.centered ? area.x + (area.width - width) / 2 : area.x;
+  const int y = spec.centered ? area.y + (area.height - height) / 2 : area.y;
+  gdk_window_move_resize(gdk, x, y, width, height);
 }
 
 Outcome GtkAppWindow::show() {

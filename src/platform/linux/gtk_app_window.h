@@ -34,6 +34,7 @@ class GtkAppWindow final : public Window {
   static void on_realize(GtkWidget*, gpointer self);
 
   void emit(WindowEvent event);
+  void place_unmapped(const WindowSpec& spec);
 
   std::string label_;
   const WindowSpec& spec_;

@@ -98,27 +98,27 @@ class GtkShell final : public WebViewShell {
   WebKitWebView* new_web_view(const std::string& label) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const char* allowed[] = {"quillet://localhost/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
-        label_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(label_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     if (trace_startup_) {
-      g_signal_connect_data(content, (std::string("script-message-received::") + kReadyHandler).c_str(),
-                            G_CALLBACK(on_page_ready), g_strdup(label.c_str()),
-                            [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+      g_signal_connect_data(
+          content, (std::string("script-message-received::") + kReadyHandler).c_str(),
+          G_CALLBACK(on_page_ready), g_strdup(label.c_str()),
+          [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
       webkit_user_content_manager_register_script_message_handler(content, kReadyHandler);
     }
 
     // Views after the first share its web process: one renderer for both windows.
-    GObject* view =
-        first_view_ == nullptr
-            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                    "user-content-manager", content, "settings", settings_,
-                                    nullptr))
-            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                    "user-content-manager", content, "settings", settings_,
-                                    nullptr));
+    GObject* view = first_view_ == nullptr
+                        ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                "user-content-manager", content, "settings",
+                                                settings_, nullptr))
+                        : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                                "user-content-manager", content, "settings",
+                                                settings_, nullptr));
     g_object_unref(content);
     if (first_view_ == nullptr) first_view_ = WEBKIT_WEB_VIEW(view);
     return WEBKIT_WEB_VIEW(view);

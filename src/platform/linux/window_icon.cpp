@@ -13,10 +13,9 @@ GList* load_icon_list(std::span<const EmbeddedFile> icons) {
     const std::string png = decompress(file);
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) continue;
-    const bool loaded =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
-                                nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr);
+    const bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                                png.size(), nullptr) &&
+                        gdk_pixbuf_loader_close(loader, nullptr);
     if (GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
       list = g_list_append(list, g_object_ref(pixbuf));
     }

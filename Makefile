@@ -1,0 +1,39 @@
+# The two commands a new user needs: `make run` and `make test`. Both install what is missing.
+SHELL := /bin/bash
+
+.PHONY: setup build run test test-unit test-page test-e2e test-asan bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+build:
+	@test -f build/build.ninja || cmake --preset default
+	@cmake --build --preset default
+
+run: setup
+	@$(MAKE) --no-print-directory build
+	@bash scripts/run.sh
+
+test: setup
+	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory test-unit test-page test-e2e test-asan
+
+test-unit:
+	@ctest --preset default
+
+test-page:
+	@cd page && npm test --silent
+
+test-e2e:
+	@python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
+
+test-asan:
+	@test -f build/asan/build.ninja || cmake --preset asan
+	@cmake --build --preset asan
+	@ctest --preset asan
+
+bench: build
+	@python3 bench/startup_memory.py
+
+clean:
+	rm -rf build

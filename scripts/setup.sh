@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need and is not there yet: Debian packages, then
+# the page's npm packages from the committed lock file. Safe to run again; it only fills gaps.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev
+  # running without a desktop, and the end-to-end tests
+  xvfb xauth openbox xdotool x11-utils imagemagick dbus python3
+  # text the page shows: Chinese and the emoji of the empty list
+  fonts-wqy-microhei fonts-noto-color-emoji
+  # benchmarks
+  time
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if ((node_major < 18)); then
+  echo "setup: Node.js 18 or newer is needed, found $(node --version)" >&2
+  exit 1
+fi
+
+# npm ci only when the installed tree is older than the lock file.
+if [[ ! -f page/node_modules/.package-lock.json || page/package-lock.json -nt page/node_modules/.package-lock.json ]]; then
+  echo "setup: installing the page's npm packages"
+  (cd page && npm ci --no-audit --no-fund)
+fi

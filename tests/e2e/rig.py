@@ -1,0 +1,242 @@
+"""A private desktop for driving the real program: Xvfb, openbox and a D-Bus session bus.
+
+Every process the rig starts is remembered by its PID and ended in `close()`, the program's
+whole process group included (its WebKit helpers live there).
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BINARY = ROOT / "build" / "quillet"
+
+
+class RigError(RuntimeError):
+    pass
+
+
+def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it returns a truthy value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise RigError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, width=1280, height=800, theme=None):
+        self.width, self.height = width, height
+        self.home = Path(tempfile.mkdtemp(prefix="quillet-e2e-"))
+        self._procs = []  # (Popen, kill whole group?)
+        self.env = self._fresh_env(theme)
+        try:
+            self._start_xvfb()
+            self._start_dbus()
+            self._start_openbox()
+        except BaseException:
+            self.close()
+            raise
+
+    # --- set-up -------------------------------------------------------------------------
+
+    def _fresh_env(self, theme):
+        env = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "TZ", "USER")}
+        env.setdefault("LANG", "C.UTF-8")
+        for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
+                          ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
+                          ("XDG_RUNTIME_DIR", "runtime")):
+            path = self.home / sub
+            path.mkdir(mode=0o700)
+            env[name] = str(path)
+        env["HOME"] = str(self.home)
+        # Without these GTK and WebKit start accessibility and other helpers that outlive a test.
+        env["NO_AT_BRIDGE"] = "1"
+        env["GTK_A11Y"] = "none"
+        env["GDK_BACKEND"] = "x11"
+        if theme:
+            env["GTK_THEME"] = theme
+        return env
+
+    def _spawn(self, argv, group=False, **kwargs):
+        proc = subprocess.Popen(argv, env=self.env, start_new_session=group, **kwargs)
+        self._procs.append((proc, group))
+        return proc
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                         f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                        pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    raise RigError("Xvfb did not report a display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RigError("Xvfb exited before reporting a display")
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def _start_dbus(self):
+        # Its own process group, so the services it activates end with it.
+        proc = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            "--print-address=1"], group=True, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+        ready, _, _ = select.select([proc.stdout], [], [], 10)
+        if not ready:
+            raise RigError("dbus-daemon did not report its address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = proc.stdout.readline().strip()
+
+    def _start_openbox(self):
+        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                   check=False),
+                   what="the window manager")
+
+    # --- the program ----------------------------------------------------------------------
+
+    def start_program(self, extra_env=None, binary=BINARY):
+        """Starts the program; its standard error goes to a file read by `program_stderr`."""
+        self._stderr_path = self.home / "program.stderr"
+        env = dict(self.env, **(extra_env or {}))
+        proc = subprocess.Popen([str(binary)], env=env, start_new_session=True,
+                                stdout=subprocess.DEVNULL, stderr=open(self._stderr_path, "wb"))
+        self._procs.append((proc, True))
+        self.program = proc
+        return proc
+
+    def program_stderr(self):
+        return self._stderr_path.read_text(errors="replace")
+
+    # --- X helpers --------------------------------------------------------------------------
+
+    def run(self, argv, check=True, binary=False):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=not binary,
+                                timeout=30)
+        if check and result.returncode != 0:
+            raise RigError(f"{argv[0]} failed: {result.stderr}")
+        return result.stdout
+
+    def find_windows(self, title, only_visible=False):
+        """X ids of the program's windows whose title is exactly `title`."""
+        argv = ["xdotool", "search"]
+        if only_visible:
+            argv.append("--onlyvisible")
+        argv += ["--name", "^" + re.escape(title) + "$"]
+        found = [int(w) for w in self.run(argv, check=False).split()]
+        # GDK's hidden client leader carries the application name too; toplevels have a type.
+        return [w for w in found if self.xprop(w, "_NET_WM_WINDOW_TYPE") is not None]
+
+    def wait_window(self, title, only_visible=False, timeout=15):
+        return wait_until(lambda: self.find_windows(title, only_visible), timeout=timeout,
+                          what=f"window {title!r}")[0]
+
+    def window_info(self, wid):
+        """Position, size and map state as xwininfo reports them."""
+        text = self.run(["xwininfo", "-id", str(wid)])
+        field = lambda name: re.search(name + r":\s+(\S+)", text).group(1)
+        return {
+            "x": int(field("Absolute upper-left X")),
+            "y": int(field("Absolute upper-left Y")),
+            "width": int(field("Width")),
+            "height": int(field("Height")),
+            "map_state": field("Map State"),
+        }
+
+    def xprop(self, wid, prop):
+        """The property's value text, or None when the window does not have it."""
+        out = self.run(["xprop", "-len", "100000000", "-id", str(wid), prop], check=False).strip()
+        if not out or "not found" in out or "no such atom" in out:
+            return None
+        return out.split("=", 1)[1].strip() if "=" in out else out.split(":", 1)[1].strip()
+
+    def key(self, *keys, window=None):
+        argv = ["xdotool", "key"]
+        if window is not None:
+            argv += ["--window", str(window)]
+        self.run(argv + list(keys))
+
+    def type_text(self, text):
+        self.run(["xdotool", "type", "--delay", "20", text])
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
+
+    def screenshot(self, path=None):
+        path = Path(path) if path else self.home / f"shot-{time.monotonic_ns()}.png"
+        self.run(["import", "-window", "root", str(path)])
+        return path
+
+    def colours(self, x, y, width, height, shot=None):
+        """Pixel counts by "#rrggbb" in a rectangle of a fresh (or given) screenshot."""
+        shot = shot or self.screenshot()
+        out = self.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                        "-depth", "8", "-format", "%c", "histogram:info:-"])
+        counts = {}
+        for line in out.splitlines():
+            m = re.match(r"\s*(\d+):.*?#([0-9A-Fa-f]{6})", line)
+            if m:
+                counts["#" + m.group(2).lower()] = int(m.group(1))
+        return counts
+
+    def window_colours(self, wid):
+        info = self.window_info(wid)
+        return self.colours(info["x"], info["y"], info["width"], info["height"])
+
+    # --- tear-down ----------------------------------------------------------------------------
+
+    def close(self):
+        for proc, group in reversed(self._procs):
+            if proc.poll() is None:
+                self._signal(proc, group, signal.SIGTERM)
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    self._signal(proc, group, signal.SIGKILL)
+                    proc.wait(timeout=5)
+            elif group:
+                # The leader is gone; its helpers may not be.
+                self._signal(proc, group, signal.SIGKILL)
+            for stream in (proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
+        self._procs.clear()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    @staticmethod
+    def _signal(proc, group, sig):
+        try:
+            if group:
+                os.killpg(proc.pid, sig)
+            else:
+                proc.send_signal(sig)
+        except ProcessLookupError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

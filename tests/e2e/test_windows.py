@@ -1,0 +1,114 @@
+"""The real program under Xvfb + openbox: its two windows and the page inside them."""
+
+import re
+import time
+import unittest
+
+from rig import Desktop, wait_until
+
+BOARD, ENTRY = "Quillet", "快速录入"
+TRACE = {"QUILLET_STARTUP_TRACE": "1"}
+
+# Painted by the page: the panel behind the board and the count badge's soft accent.
+LIGHT = {"panel": "#ffffff", "accent_soft": "#eef1fe"}
+DARK = {"panel": "#1f232b", "accent_soft": "#252c40"}
+
+
+def start_and_wait_painted(desktop, colours):
+    desktop.start_program(TRACE)
+    board = desktop.wait_window(BOARD, only_visible=True)
+    wait_until(lambda: desktop.window_colours(board).get(colours["accent_soft"], 0) > 100,
+               timeout=20, interval=0.2, what="the board to paint")
+    return board
+
+
+class StartedProgram(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(width=1280, height=800)
+        try:
+            cls.board = start_and_wait_painted(cls.desktop, LIGHT)
+        except BaseException:
+            cls.desktop.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def test_board_is_mapped_centred_at_its_size(self):
+        info = self.desktop.window_info(self.board)
+        self.assertEqual(info["map_state"], "IsViewable")
+        self.assertEqual((info["width"], info["height"]), (340, 540))
+        self.assertEqual((info["x"], info["y"]), ((1280 - 340) // 2, (800 - 540) // 2))
+
+    def test_quick_entry_exists_hidden_and_centred_at_its_size(self):
+        entries = self.desktop.find_windows(ENTRY)
+        self.assertEqual(len(entries), 1)
+        self.assertEqual(self.desktop.find_windows(ENTRY, only_visible=True), [])
+        info = self.desktop.window_info(entries[0])
+        self.assertEqual(info["map_state"], "IsUnMapped")
+        self.assertEqual((info["width"], info["height"]), (340, 68))
+        self.assertEqual((info["x"], info["y"]), ((1280 - 340) // 2, (800 - 68) // 2))
+
+    def test_board_window_properties(self):
+        d, w = self.desktop, self.board
+        self.assertEqual(d.xprop(w, "WM_CLASS"), '"quillet", "Quillet"')
+        motif = [int(v, 16) for v in d.xprop(w, "_MOTIF_WM_HINTS").split(", ")]
+        self.assertEqual(motif[2], 0, "no window frame")
+        self.assertIn("program specified minimum size: 300 by 380", d.run(
+            ["xprop", "-id", str(w), "WM_NORMAL_HINTS"]))
+        state = d.xprop(w, "_NET_WM_STATE") or ""
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", state)
+        actions = d.xprop(w, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("MOVE", "RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "CLOSE"):
+            self.assertIn("_NET_WM_ACTION_" + action, actions)
+        icon = d.xprop(w, "_NET_WM_ICON")
+        sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
+        self.assertEqual(sorted(map(int, sizes)), [16, 24, 32, 48, 64, 256])
+
+    def test_the_page_ran_in_both_windows(self):
+        # Script in both: each page reports its first script to the host by its label.
+        wait_until(lambda: all(f"page-ready {label} " in self.desktop.program_stderr()
+                               for label in ("main", "entry")), what="both pages")
+        # Script and style sheet in the board: the badge is drawn by the script in the
+        # style sheet's colours over the panel colour.
+        colours = self.desktop.window_colours(self.board)
+        self.assertGreater(colours.get(LIGHT["panel"], 0), 340 * 540 // 2)
+        self.assertGreater(colours.get(LIGHT["accent_soft"], 0), 100)
+
+    def test_minimum_size_holds_when_shrunk(self):
+        self.desktop.run(["xdotool", "windowsize", "--sync", str(self.board), "100", "100"],
+                         check=False)
+        time.sleep(0.3)
+        info = self.desktop.window_info(self.board)
+        self.assertGreaterEqual((info["width"], info["height"]), (300, 380))
+        self.desktop.run(["xdotool", "windowsize", "--sync", str(self.board), "340", "540"])
+
+
+class DarkScheme(unittest.TestCase):
+    def test_board_follows_a_dark_system_theme(self):
+        with Desktop(theme="Adwaita:dark") as desktop:
+            board = start_and_wait_painted(desktop, DARK)
+            colours = desktop.window_colours(board)
+            self.assertGreater(colours.get(DARK["panel"], 0), 340 * 540 // 2)
+            self.assertEqual(colours.get(LIGHT["panel"], 0), 0)
+
+
+class Closing(unittest.TestCase):
+    def test_close_request_hides_the_board_and_the_program_goes_on(self):
+        with Desktop() as desktop:
+            board = start_and_wait_painted(desktop, LIGHT)
+            desktop.run(["xdotool", "windowactivate", "--sync", str(board)])
+            desktop.key("alt+F4")
+            wait_until(lambda: desktop.window_info(board)["map_state"] == "IsUnMapped",
+                       what="the board to hide")
+            time.sleep(0.5)
+            self.assertIsNone(desktop.program.poll(), "the program must keep running")
+            self.assertEqual(len(desktop.find_windows(BOARD)), 1)
+            self.assertEqual(len(desktop.find_windows(ENTRY)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
