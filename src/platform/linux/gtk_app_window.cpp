@@ -53,6 +53,9 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* i
   if (icons != nullptr) gtk_window_set_icon_list(window_, icons);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // A fixed-size window takes its size from its content, and a web view asks for none.
+  if (!spec.resizable)
+    gtk_widget_set_size_request(GTK_WIDGET(view_), px(spec.size.width), px(spec.size.height));
   gtk_widget_show(GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);

@@ -25,6 +25,7 @@ class GtkAppWindow final : public Window {
   Result<bool> is_visible() const override;
 
   WebKitWebView* web_view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_; }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
