@@ -1,10 +1,12 @@
 """The real program under Xvfb + openbox: its two windows and the page inside them."""
 
+import os
 import re
+import subprocess
 import time
 import unittest
 
-from rig import Desktop, wait_until
+from rig import BINARY, Desktop, wait_until
 
 BOARD, ENTRY = "Quillet", "快速录入"
 TRACE = {"QUILLET_STARTUP_TRACE": "1"}
@@ -108,6 +110,15 @@ class Closing(unittest.TestCase):
             self.assertIsNone(desktop.program.poll(), "the program must keep running")
             self.assertEqual(len(desktop.find_windows(BOARD)), 1)
             self.assertEqual(len(desktop.find_windows(ENTRY)), 1)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_start_up_fails_with_a_diagnostic_and_a_non_zero_status(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = subprocess.run([str(BINARY)], env=env, capture_output=True, text=True,
+                                timeout=30)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("cannot open the display", result.stderr)
 
 
 if __name__ == "__main__":
