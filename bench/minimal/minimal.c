@@ -109,14 +109,31 @@ static WebKitWebView* new_view(WebKitWebContext* context, WebKitSettings* settin
                      (gpointer)label);
     webkit_user_content_manager_register_script_message_handler(content, "quilletReady");
   }
+  /* The first view names the context, a related one takes its context and web process from the
+   * first. Settings go in at construction, as our program does; without levers the view makes
+   * its own settings: WebKit's defaults. */
+  const char* names[3] = {"user-content-manager", related != NULL ? "related-view" : "web-context",
+                          "settings"};
+  GValue values[3] = {G_VALUE_INIT, G_VALUE_INIT, G_VALUE_INIT};
+  g_value_init(&values[0], WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  g_value_set_object(&values[0], content);
+  if (related != NULL) {
+    g_value_init(&values[1], WEBKIT_TYPE_WEB_VIEW);
+    g_value_set_object(&values[1], related);
+  } else {
+    g_value_init(&values[1], WEBKIT_TYPE_WEB_CONTEXT);
+    g_value_set_object(&values[1], context);
+  }
+  guint count = 2;
+  if (settings != NULL) {
+    g_value_init(&values[2], WEBKIT_TYPE_SETTINGS);
+    g_value_set_object(&values[2], settings);
+    count = 3;
+  }
   WebKitWebView* view =
-      related != NULL ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                     "user-content-manager", content, NULL))
-                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", content, NULL));
+      WEBKIT_WEB_VIEW(g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, count, names, values));
+  for (guint i = 0; i < count; i++) g_value_unset(&values[i]);
   g_object_unref(content);
-  /* Without levers the view keeps the settings it made itself: WebKit's defaults. */
-  if (settings != NULL) webkit_web_view_set_settings(view, settings);
   return view;
 }
 
