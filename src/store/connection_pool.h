@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/outcome.h"
+#include "store/sqlite_connection.h"
+
+namespace quillet {
+
+// A bounded pool of connections to one database file.
+class ConnectionPool {
+ public:
+  // A connection taken from the pool; goes back when the lease ends.
+  class Lease {
+   public:
+    Lease(ConnectionPool* pool, std::unique_ptr<Connection> connection)
+        : pool_(pool), connection_(std::move(connection)) {}
+    Lease(Lease&&) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (connection_) pool_->give_back(std::move(connection_));
+    }
+    Connection& operator*() const { return *connection_; }
+    Connection* operator->() const { return connection_.get(); }
+
+   private:
+    ConnectionPool* pool_;
+    std::unique_ptr<Connection> connection_;
+  };
+
+  // Opens the first connection at once, so that a file that cannot be opened fails here.
+  static Result<std::shared_ptr<ConnectionPool>> open(std::filesystem::path file,
+                                                      std::size_t max_connections,
+                                                      std::chrono::milliseconds acquire_timeout);
+
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+  // Waits up to the acquire timeout for a free connection, opening one while below the limit.
+  Result<Lease> acquire();
+
+  // Waits for leased connections to come back, then closes all; later acquires fail.
+  void close();
+
+ private:
+  ConnectionPool(std::filesystem::path file, std::size_t max_connections,
+                 std::chrono::milliseconds acquire_timeout)
+      : file_(std::move(file)), max_(max_connections), timeout_(acquire_timeout) {}
+  void give_back(std::unique_ptr<Connection> connection);
+
+  const std::filesystem::path file_;
+  const std::size_t max_;
+  const std::chrono::milliseconds timeout_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::size_t open_ = 0;  // idle + leased + being opened
+  bool closed_ = false;
+};
+
+}  // namespace quillet

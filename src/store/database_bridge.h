@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "store/connection_pool.h"
+#include "store/database_file.h"
+#include "store/migration.h"
+#include "store/worker_pool.h"
+
+namespace quillet {
+
+// The outcome of one operation: JSON text on success, an error text otherwise.
+struct BridgeReply {
+  bool ok = false;
+  std::string json;
+  std::string error;
+
+  static BridgeReply value(std::string json) { return {true, std::move(json), {}}; }
+  static BridgeReply failure(std::string error) { return {false, {}, std::move(error)}; }
+};
+
+// Called exactly once per operation, on a worker thread.
+using BridgeCallback = std::function<void(BridgeReply)>;
+
+// The page's four database operations: "load", "execute", "select" and "close". Each runs on
+// a worker and completes through its callback; the caller's thread never waits.
+class DatabaseBridge {
+ public:
+  DatabaseBridge(MigrationRegistry& migrations, DataFolder folder, WorkerPool& workers,
+                 PoolLimits limits = {});
+
+  // Runs operation `op`; false when there is no such operation (nothing is called back then).
+  bool call(std::string_view op, const nlohmann::json& args, BridgeCallback done);
+
+ private:
+  using Handler = BridgeReply (DatabaseBridge::*)(const nlohmann::json&);
+  BridgeReply load(const nlohmann::json& args);
+  BridgeReply execute(const nlohmann::json& args);
+  BridgeReply select(const nlohmann::json& args);
+  BridgeReply close(const nlohmann::json& args);
+
+  std::shared_ptr<ConnectionPool> find(const std::string& db);
+
+  MigrationRegistry& migrations_;
+  DataFolder folder_;
+  WorkerPool& workers_;
+  PoolLimits limits_;
+  std::mutex mutex_;  // guards databases_
+  std::map<std::string, std::shared_ptr<ConnectionPool>> databases_;
+};
+
+}  // namespace quillet

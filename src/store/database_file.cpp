@@ -1,0 +1,50 @@
+#include "store/database_file.h"
+
+#include <system_error>
+
+namespace quillet {
+
+Result<std::filesystem::path> DataFolder::path() const {
+  auto home = dirs_.data_home();
+  if (!home) return Result<std::filesystem::path>::error("No App config path was found!");
+  return *home / identifier_;
+}
+
+Result<std::filesystem::path> DataFolder::create() const {
+  auto folder = path();
+  if (!folder.is_ok()) return folder;
+  std::error_code error;
+  std::filesystem::create_directories(folder.value(), error);
+  if (error || !std::filesystem::is_directory(folder.value(), error)) {
+    return Result<std::filesystem::path>::error("Couldn't create app config dir");
+  }
+  return folder;
+}
+
+Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& connection, bool create,
+                                                         const DataFolder& folder,
+                                                         const PoolLimits& limits) {
+  using R = Result<std::shared_ptr<ConnectionPool>>;
+  const auto colon = connection.find(':');
+  if (colon == std::string::npos || connection.compare(0, colon, "sqlite") != 0) {
+    return R::error("invalid connection url: " + connection);
+  }
+  auto directory = create ? folder.create() : folder.path();
+  if (!directory.is_ok()) return R::error(directory.message());
+  const auto file = directory.value() / connection.substr(colon + 1);
+
+  std::error_code error;
+  const bool exists = std::filesystem::exists(file, error);
+  if (error) return R::error("error communicating with database: " + error.message());
+  if (!exists) {
+    if (!create) return R::error("database " + connection + " does not exist");
+    auto created = Connection::open(file, true);
+    if (!created.is_ok()) return R::error(created.message());
+    if (auto wal = created.value()->exec("PRAGMA journal_mode = WAL"); !wal.is_ok()) {
+      return R::error(wal.message());
+    }
+  }
+  return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
+}
+
+}  // namespace quillet

@@ -1,0 +1,63 @@
+#include "store/connection_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "store/store_fixture.h"
+
+namespace quillet {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Pool : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::RawDb(temp.path() / "db").exec("CREATE TABLE t (x)"); }
+  std::shared_ptr<ConnectionPool> open(std::size_t size, std::chrono::milliseconds timeout) {
+    auto pool = ConnectionPool::open(temp.path() / "db", size, timeout);
+    EXPECT_TRUE(pool.is_ok()) << pool.message();
+    return pool.value();
+  }
+  testing::TempDir temp;
+};
+
+TEST_F(Pool, WaitForAFreeConnectionIsBounded) {
+  auto pool = open(1, 50ms);
+  auto held = pool->acquire();
+  ASSERT_TRUE(held.is_ok());
+  auto second = pool->acquire();
+  ASSERT_FALSE(second.is_ok());
+  EXPECT_EQ(second.message(), "pool timed out while waiting for an open connection");
+}
+
+TEST_F(Pool, AReturnedConnectionServesTheNextWaiter) {
+  auto pool = open(1, 5000ms);
+  auto held = std::make_unique<ConnectionPool::Lease>(std::move(pool->acquire().value()));
+  auto waiter = std::async(std::launch::async, [&] { return pool->acquire().is_ok(); });
+  EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+  held.reset();
+  EXPECT_TRUE(waiter.get());
+}
+
+TEST_F(Pool, CloseWaitsForLeasesThenRefusesNewOnes) {
+  auto pool = open(2, 1000ms);
+  auto held = std::make_unique<ConnectionPool::Lease>(std::move(pool->acquire().value()));
+  auto closing = std::async(std::launch::async, [&] { pool->close(); });
+  EXPECT_EQ(closing.wait_for(50ms), std::future_status::timeout);
+  held.reset();
+  closing.get();
+  auto after = pool->acquire();
+  ASSERT_FALSE(after.is_ok());
+  EXPECT_EQ(after.message(), "attempted to acquire a connection on a closed pool");
+}
+
+TEST_F(Pool, FileThatCannotBeOpenedFailsAtOnce) {
+  auto pool = ConnectionPool::open(temp.path() / "missing" / "db", 2, 1000ms);
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(),
+            "error returned from database: (code: 14) unable to open database file");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,208 @@
+#include "store/database_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "fakes/fake_user_dirs.h"
+#include "store/store_fixture.h"
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+using testing::RawDb;
+
+// Success as "ok <json>", failure as "error <text>".
+std::string text(const BridgeReply& reply) {
+  return reply.ok ? "ok " + reply.json : "error " + reply.error;
+}
+
+class Bridge : public ::testing::Test {
+ protected:
+  Bridge() { migrations.add("sqlite:todo.db", builtin_migrations()); }
+
+  std::future<BridgeReply> start(const std::string& op, json args) {
+    auto promise = std::make_shared<std::promise<BridgeReply>>();
+    auto future = promise->get_future();
+    const bool known =
+        bridge.call(op, args, [promise](BridgeReply reply) { promise->set_value(reply); });
+    if (!known) promise->set_value(BridgeReply::failure("<unknown operation>"));
+    return future;
+  }
+  std::string call(const std::string& op, json args) { return text(start(op, args).get()); }
+  std::string load() { return call("load", {{"db", "sqlite:todo.db"}}); }
+  std::string exec(const std::string& query, json values = json::array()) {
+    return call("execute", {{"db", "sqlite:todo.db"}, {"query", query}, {"values", values}});
+  }
+  std::string select(const std::string& query, json values = json::array()) {
+    return call("select", {{"db", "sqlite:todo.db"}, {"query", query}, {"values", values}});
+  }
+  std::filesystem::path file() const { return temp.path() / "com.quillhaus.app" / "todo.db"; }
+
+  testing::TempDir temp;
+  testing::FakeUserDirs dirs{temp.path()};
+  MigrationRegistry migrations;
+  WorkerPool workers{4};
+  DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), workers};
+};
+
+TEST_F(Bridge, LoadReturnsTheStringAndMigratesOnlyOnce) {
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_TRUE(exec("DELETE FROM _schema_migrations").starts_with("ok [1,"));
+  // A second load does not migrate again, so nothing puts the row back.
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM _schema_migrations"), "ok [{\"n\":0}]");
+}
+
+TEST_F(Bridge, ConcurrentLoadsMigrateOnceAndEachFindsTheSchemaReady) {
+  std::vector<std::future<BridgeReply>> loads;
+  for (int i = 0; i < 6; ++i) loads.push_back(start("load", {{"db", "sqlite:todo.db"}}));
+  for (auto& f : loads) EXPECT_EQ(text(f.get()), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM _schema_migrations"), "ok [{\"n\":1}]");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
+}
+
+TEST_F(Bridge, CallsReturnBeforeTheWorkIsDone) {
+  std::latch release(1);
+  for (int i = 0; i < 4; ++i) workers.post([&] { release.wait(); });
+  auto reply = start("load", {{"db", "sqlite:todo.db"}});
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.count_down();
+  EXPECT_EQ(text(reply.get()), "ok \"sqlite:todo.db\"");
+}
+
+TEST_F(Bridge, StatementResults) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  struct Case {
+    const char* op;
+    const char* query;
+    json values;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"execute",
+       "INSERT INTO task_groups (name, color) VALUES ($1, $2)",
+       {"工作", "#ff0000"},
+       "ok [1,1]"},
+      {"execute",
+       "INSERT INTO tasks (content, due_date, group_id) VALUES ($1, $2, $3)",
+       {"a", "2026-12-12", 1},
+       "ok [1,1]"},
+      {"execute", "UPDATE tasks SET done = 1 WHERE id = $1", {99}, "ok [0,1]"},
+      // A statement that changes no rows reports 0, not the count of an earlier one.
+      {"execute", "CREATE TABLE extra (x)", json::array(), "ok [0,*"},
+      {"select", "SELECT * FROM tasks WHERE id = $1", {2}, "ok []"},
+      // An integer bound as a float still matches and stores as an integer.
+      {"select",
+       "SELECT id, group_id, typeof(group_id) AS t FROM tasks WHERE group_id IS $1",
+       {1},
+       "ok [{\"id\":1,\"group_id\":1,\"t\":\"integer\"}]"},
+      {"execute", "INSERT INTO settings (key, value) VALUES ($1, $2)", {"n", 5}, "ok [1,1]"},
+      {"select", "SELECT value FROM settings WHERE key = 'n'", json::array(),
+       "ok [{\"value\":\"5.0\"}]"},
+      {"execute",
+       "INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = "
+       "$2",
+       {"n", "six"},
+       "ok [1,*"},
+      {"select", "SELECT value FROM settings WHERE key = 'n'", json::array(),
+       "ok [{\"value\":\"six\"}]"},
+      {"execute",
+       "INSERT INTO task_groups (name) VALUES ($1)",
+       {"工作"},
+       "error error returned from database: (code: 2067) UNIQUE constraint failed: "
+       "task_groups.name"},
+      {"execute", "INSERT INTO tasks (content, due_date, group_id) VALUES ('b', 'd', 42)",
+       json::array(),
+       "error error returned from database: (code: 787) FOREIGN KEY constraint failed"},
+      {"select", "SELECT * FROM missing_table", json::array(),
+       "error error returned from database: (code: 1) no such table: missing_table"},
+      {"execute", "DELETE FROM task_groups WHERE id = 1", json::array(), "ok [1,*"},
+      {"select", "SELECT group_id FROM tasks", json::array(), "ok [{\"group_id\":null}]"},
+      {"select", "  -- nothing\n", json::array(), "ok []"},
+  };
+  for (const auto& c : cases) {
+    const auto got =
+        call(c.op, {{"db", "sqlite:todo.db"}, {"query", c.query}, {"values", c.values}});
+    // The last inserted id is the running connection's own, so only an INSERT's is predictable.
+    const std::string_view expected(c.expected);
+    if (expected.ends_with('*')) {
+      EXPECT_TRUE(got.starts_with(expected.substr(0, expected.size() - 1))) << got << "\n"
+                                                                            << c.query;
+    } else {
+      EXPECT_EQ(got, expected) << c.query;
+    }
+  }
+}
+
+TEST_F(Bridge, ArgumentErrorsNameTheOperationAndKey) {
+  const std::tuple<const char*, json, const char*> cases[] = {
+      {"load", json::object(), "error load: missing argument \"db\""},
+      {"load", {{"db", 1}}, "error load: argument \"db\" must be a string"},
+      {"load",
+       {{"db", "sqlite:todo.db"}, {"options", 3}},
+       "error load: argument \"options\" must be an object"},
+      {"execute",
+       {{"db", "sqlite:todo.db"}, {"values", json::array()}},
+       "error execute: missing argument \"query\""},
+      {"select",
+       {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}},
+       "error select: missing argument \"values\""},
+      {"select",
+       {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", "x"}},
+       "error select: argument \"values\" must be an array"},
+      {"close", {{"db", false}}, "error close: argument \"db\" must be a string"},
+      {"close", json::array(), "error close: arguments must be an object"},
+  };
+  for (const auto& [op, args, expected] : cases) EXPECT_EQ(call(op, args), expected) << args;
+  EXPECT_FALSE(bridge.call("drop", json::object(), [](BridgeReply) {}));
+}
+
+TEST_F(Bridge, LoadFailures) {
+  EXPECT_EQ(call("load", {{"db", "mysql:todo.db"}}), "error invalid connection url: mysql:todo.db");
+  EXPECT_EQ(call("load", {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", false}}}}),
+            "error database sqlite:todo.db does not exist");
+  EXPECT_EQ(exec("SELECT 1"), "error database sqlite:todo.db not loaded");
+}
+
+TEST_F(Bridge, CloseEndsStatementsUntilTheNextLoad) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  ASSERT_EQ(call("load", {{"db", "sqlite:other.db"}}), "ok \"sqlite:other.db\"");
+  EXPECT_EQ(call("close", json::object()), "ok true");
+  for (const char* db : {"sqlite:todo.db", "sqlite:other.db"}) {
+    EXPECT_EQ(call("select", {{"db", db}, {"query", "SELECT 1"}, {"values", json::array()}}),
+              "error attempted to acquire a connection on a closed pool");
+  }
+  EXPECT_EQ(call("close", {{"db", "sqlite:missing.db"}}),
+            "error database sqlite:missing.db not loaded");
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
+}
+
+TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
+  MigrationRegistry broken;
+  broken.add("sqlite:todo.db", {{1, "bad", MigrationKind::Up, "CREATE TABLE t (x); nonsense;"}});
+  DatabaseBridge b(broken, DataFolder(dirs, "com.quillhaus.app"), workers);
+  auto run = [&](const char* op, json args) {
+    std::promise<BridgeReply> p;
+    b.call(op, args, [&](BridgeReply r) { p.set_value(r); });
+    return text(p.get_future().get());
+  };
+  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}),
+            "error while executing migration 1: error returned from database: (code: 1) near "
+            "\"nonsense\": syntax error");
+  EXPECT_EQ(
+      run("select", {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", json::array()}}),
+      "error database sqlite:todo.db not loaded");
+  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(
+      run("select",
+          {{"db", "sqlite:todo.db"}, {"query", "SELECT * FROM t"}, {"values", json::array()}}),
+      "error error returned from database: (code: 1) no such table: t");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,123 @@
+#include "store/database_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_user_dirs.h"
+#include "store/store_fixture.h"
+
+namespace quillet {
+namespace {
+
+using testing::FakeUserDirs;
+using testing::RawDb;
+using testing::TempDir;
+
+class DatabaseFile : public ::testing::Test {
+ protected:
+  std::filesystem::path folder() const { return temp.path() / "com.quillhaus.app"; }
+  Result<std::shared_ptr<ConnectionPool>> connect(const std::string& connection, bool create) {
+    return connect_database(connection, create, DataFolder(dirs, "com.quillhaus.app"));
+  }
+
+  TempDir temp;
+  FakeUserDirs dirs{temp.path()};
+};
+
+TEST_F(DatabaseFile, FirstConnectCreatesFolderAndFileInWalMode) {
+  auto pool = connect("sqlite:todo.db", true);
+  ASSERT_TRUE(pool.is_ok()) << pool.message();
+  ASSERT_TRUE(std::filesystem::is_regular_file(folder() / "todo.db"));
+  EXPECT_EQ(RawDb(folder() / "todo.db").value("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(DatabaseFile, EveryPooledConnectionEnforcesForeignKeysAndWaitsFiveSeconds) {
+  auto pool = connect("sqlite:todo.db", true);
+  ASSERT_TRUE(pool.is_ok()) << pool.message();
+  // Two at once: the first one the pool opened and one it opens on demand.
+  auto a = pool.value()->acquire();
+  auto b = pool.value()->acquire();
+  ASSERT_TRUE(a.is_ok() && b.is_ok());
+  for (auto* lease : {&a.value(), &b.value()}) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2((*lease)->handle(), "PRAGMA foreign_keys", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(sqlite3_busy_timeout((*lease)->handle(), 5000), SQLITE_OK);
+  }
+}
+
+TEST_F(DatabaseFile, ConnectionStringErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"todo.db", "invalid connection url: todo.db"},
+      {"sqlite3:todo.db", "invalid connection url: sqlite3:todo.db"},
+      {"SQLITE:todo.db", "invalid connection url: SQLITE:todo.db"},
+  };
+  for (const auto& [connection, error] : cases) {
+    auto pool = connect(connection, true);
+    ASSERT_FALSE(pool.is_ok()) << connection;
+    EXPECT_EQ(pool.message(), error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(DatabaseFile, MissingFileWithoutCreateFails) {
+  std::filesystem::create_directories(folder());
+  auto pool = connect("sqlite:todo.db", false);
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(), "database sqlite:todo.db does not exist");
+  EXPECT_FALSE(std::filesystem::exists(folder() / "todo.db"));
+}
+
+TEST(DataFolderErrors, NoDataHome) {
+  FakeUserDirs none(std::nullopt);
+  auto pool = connect_database("sqlite:todo.db", true, DataFolder(none, "com.quillhaus.app"));
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(), "No App config path was found!");
+}
+
+TEST(DataFolderErrors, FolderThatCannotBeCreated) {
+  TempDir temp;
+  testing::write_bytes(temp.path() / "com.quillhaus.app", "a file where the folder should be");
+  const std::filesystem::path cases[] = {
+      temp.path(),            // a file stands in the way
+      "/proc/self/readonly",  // a read-only file system, refused even to root
+  };
+  for (const auto& home : cases) {
+    FakeUserDirs dirs(home);
+    auto pool = connect_database("sqlite:todo.db", true, DataFolder(dirs, "com.quillhaus.app"));
+    ASSERT_FALSE(pool.is_ok()) << home;
+    EXPECT_EQ(pool.message(), "Couldn't create app config dir");
+  }
+}
+
+TEST_F(DatabaseFile, FileThatIsNoDatabaseFailsAndStaysAsItWas) {
+  std::filesystem::create_directories(folder());
+  const std::string junk(5000, 'x');
+  testing::write_bytes(folder() / "todo.db", junk);
+  auto pool = connect("sqlite:todo.db", true);
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(), "error returned from database: (code: 26) file is not a database");
+  EXPECT_EQ(testing::read_bytes(folder() / "todo.db"), junk);
+}
+
+TEST_F(DatabaseFile, CorruptDatabaseFailsAndStaysAsItWas) {
+  std::filesystem::create_directories(folder());
+  {
+    RawDb db(folder() / "todo.db");
+    db.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+  }
+  std::string bytes = testing::read_bytes(folder() / "todo.db");
+  // Keep the header, wreck the schema page behind it.
+  for (std::size_t i = 100; i < 4096 && i < bytes.size(); ++i) bytes[i] = '\xff';
+  testing::write_bytes(folder() / "todo.db", bytes);
+  auto pool = connect("sqlite:todo.db", true);
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(),
+            "error returned from database: (code: 11) database disk image is malformed");
+  EXPECT_EQ(testing::read_bytes(folder() / "todo.db"), bytes);
+}
+
+}  // namespace
+}  // namespace quillet

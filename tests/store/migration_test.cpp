@@ -1,0 +1,71 @@
+#include "store/migration.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "store/sha384.h"
+
+namespace quillet {
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  }
+  return out;
+}
+
+TEST(Migration1, TextIsPinnedByteForByte) {
+  EXPECT_EQ(kMigration1Sql.size(), 1213u);
+  EXPECT_EQ(hex(sha384(kMigration1Sql)),
+            "ce883bd5f2de64a44409eb2b80720a99efb329f5b1e6ba48d0f079bde66eb91f5ecc5f9e8b45bf34ca5812"
+            "954abb979a");
+  EXPECT_TRUE(kMigration1Sql.ends_with(");\r\n"));
+  // Every line feed belongs to a CR LF pair.
+  for (std::size_t i = 0; i < kMigration1Sql.size(); ++i) {
+    if (kMigration1Sql[i] == '\n') {
+      ASSERT_EQ(kMigration1Sql[i - 1], '\r') << "at byte " << i;
+    }
+  }
+}
+
+TEST(Migration1, IsTheOnlyBuiltInMigration) {
+  const auto list = builtin_migrations();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].version, 1);
+  EXPECT_EQ(list[0].description, "create_task_groups_tasks_settings");
+  EXPECT_EQ(list[0].kind, MigrationKind::Up);
+  EXPECT_EQ(list[0].sql, kMigration1Sql);
+}
+
+TEST(MigrationRegistry, TheFirstClaimTakesTheListAndLaterOnesGetNothing) {
+  MigrationRegistry registry;
+  registry.add("sqlite:todo.db", builtin_migrations());
+  {
+    auto first = registry.claim("sqlite:todo.db");
+    ASSERT_TRUE(first.migrations.has_value());
+    EXPECT_EQ(first.migrations->size(), 1u);
+  }
+  EXPECT_FALSE(registry.claim("sqlite:todo.db").migrations.has_value());
+  EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
+}
+
+TEST(MigrationRegistry, ASecondClaimWaitsWhileTheFirstIsHeld) {
+  MigrationRegistry registry;
+  registry.add("sqlite:todo.db", builtin_migrations());
+  auto first = std::make_unique<MigrationRegistry::Claim>(registry.claim("sqlite:todo.db"));
+  auto second = std::async(std::launch::async, [&] { return registry.claim("sqlite:todo.db"); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  // Other databases are not held up.
+  EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
+  first.reset();
+  EXPECT_FALSE(second.get().migrations.has_value());
+}
+
+}  // namespace
+}  // namespace quillet
