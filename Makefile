@@ -33,6 +33,7 @@ test-asan:
 	@ctest --preset asan
 
 bench: build
+	@build/bench/bridge_bench
 	@python3 bench/startup_memory.py
 
 clean:

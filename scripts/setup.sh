@@ -8,13 +8,14 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
+  libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev
   # running without a desktop, and the end-to-end tests
   xvfb xauth openbox xdotool x11-utils imagemagick dbus python3
   # text the page shows: Chinese and the emoji of the empty list
   fonts-wqy-microhei fonts-noto-color-emoji
   # benchmarks
-  time
+  time libbenchmark-dev sqlite3
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -19,9 +19,12 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
 
 }  // namespace
 
-int start_application(const ShellConfig& config, WebViewShell& shell, std::ostream& diagnostics,
-                      const SetupHook& setup_hook) {
-  Application app(config, shell);
+int start_application(const ShellConfig& config, const PlatformServices& platform,
+                      std::ostream& diagnostics, const SetupHook& setup_hook) {
+  WebViewShell& shell = platform.shell;
+  Application app(config, platform);
+  // Nothing is opened now: the page's first load creates and migrates the file.
+  app.migrations.add(kTodoDatabase, builtin_migrations());
   SetupHook pending_hook = setup_hook;
   shell.set_window_event_handler(
       [&app](Window& window, WindowEvent event) { handle_window_event(app, window, event); });

@@ -10,7 +10,7 @@ namespace quillet {
 
 // Assembles the application on `shell` in its fixed order and runs the event loop until an exit
 // request. Start-up failures are written to `diagnostics`; returns the process's exit code.
-int start_application(const ShellConfig& config, WebViewShell& shell, std::ostream& diagnostics,
-                      const SetupHook& setup_hook);
+int start_application(const ShellConfig& config, const PlatformServices& platform,
+                      std::ostream& diagnostics, const SetupHook& setup_hook);
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 #include "app/page_assets.h"
 #include "app/setup_hook.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet {
 
@@ -19,7 +20,8 @@ void run_host() {
     std::cerr << "quillet: " << shell.message() << std::endl;
     std::exit(EXIT_FAILURE);
   }
-  std::exit(start_application(config, *shell.value(), std::cerr, run_setup_hook));
+  static const XdgUserDirs user_dirs;
+  std::exit(start_application(config, {*shell.value(), user_dirs}, std::cerr, run_setup_hook));
 }
 
 }  // namespace quillet

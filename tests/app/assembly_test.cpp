@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fakes/fake_shell.h"
+#include "fakes/fake_user_dirs.h"
 
 namespace quillet {
 namespace {
@@ -16,13 +17,15 @@ using testing::FakeShell;
 class AssemblyTest : public ::testing::Test {
  protected:
   int start(SetupHook hook) {
-    return start_application(shell_config(), shell, diagnostics, [&, hook](Application& app) {
-      shell.journal.push_back("setup hook");
-      return hook(app);
-    });
+    return start_application(shell_config(), {shell, dirs}, diagnostics,
+                             [&, hook](Application& app) {
+                               shell.journal.push_back("setup hook");
+                               return hook(app);
+                             });
   }
 
   FakeShell shell;
+  testing::FakeUserDirs dirs{std::nullopt};
   std::ostringstream diagnostics;
 };
 
@@ -43,6 +46,8 @@ TEST_F(AssemblyTest, HookSeesFreshState) {
     EXPECT_FALSE(app.click_through.hover_watcher_running);
     EXPECT_NE(app.shell.find_window("main"), nullptr);
     EXPECT_NE(app.shell.find_window("entry"), nullptr);
+    const auto todo = app.migrations.claim("sqlite:todo.db");
+    EXPECT_TRUE(todo.migrations.has_value() && todo.migrations->size() == 1);
     return Outcome::ok();
   });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_shell.h"
+#include "fakes/fake_user_dirs.h"
 
 namespace quillet {
 namespace {
@@ -21,7 +22,8 @@ TEST(WindowEvents, OnlyACloseRequestChangesVisibility) {
   };
   for (const auto& c : cases) {
     testing::FakeShell shell;
-    Application app(shell_config(), shell);
+    testing::FakeUserDirs dirs(std::nullopt);
+    Application app(shell_config(), {shell, dirs});
     for (const auto& spec : shell_config().windows) (void)shell.create_window(spec);
     auto& window = *shell.find_window(c.label);
     (void)window.show();

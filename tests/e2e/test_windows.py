@@ -70,6 +70,9 @@ class StartedProgram(unittest.TestCase):
         sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
         self.assertEqual(sorted(map(int, sizes)), [16, 24, 32, 48, 64, 256])
 
+    def test_nothing_touches_the_data_folder_at_start_up(self):
+        self.assertEqual(list((self.desktop.home / "data").iterdir()), [])
+
     def test_the_page_ran_in_both_windows(self):
         # Script in both: each page reports its first script to the host by its label.
         wait_until(lambda: all(f"page-ready {label} " in self.desktop.program_stderr()
