@@ -121,8 +121,9 @@ class Desktop:
         """Starts the program; its standard error goes to a file read by `program_stderr`."""
         self._stderr_path = self.home / "program.stderr"
         env = dict(self.env, **(extra_env or {}))
-        proc = subprocess.Popen([str(binary)], env=env, start_new_session=True,
-                                stdout=subprocess.DEVNULL, stderr=open(self._stderr_path, "wb"))
+        with open(self._stderr_path, "wb") as stderr:
+            proc = subprocess.Popen([str(binary)], env=env, start_new_session=True,
+                                    stdout=subprocess.DEVNULL, stderr=stderr)
         self._procs.append((proc, True))
         self.program = proc
         return proc
