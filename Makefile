@@ -34,6 +34,7 @@ test-asan:
 
 bench: build
 	@build/bench/bridge_bench
+	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 
 clean:

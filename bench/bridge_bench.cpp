@@ -34,8 +34,7 @@ struct World {
   World()
       : home(make_home()),
         dirs(home),
-        workers(4),
-        bridge(migrations, DataFolder(dirs, "com.quillhaus.app"), workers) {
+        bridge(migrations, DataFolder(dirs, "com.quillhaus.app"), 4) {
     migrations.add("sqlite:todo.db", builtin_migrations());
     require(call("load", {{"db", "sqlite:todo.db"}}));
     file = home / "com.quillhaus.app" / "todo.db";
@@ -80,7 +79,6 @@ struct World {
   std::filesystem::path home;
   FixedDirs dirs;
   MigrationRegistry migrations;
-  WorkerPool workers;
   DatabaseBridge bridge;
   std::filesystem::path file;
 };

@@ -52,8 +52,7 @@ int main() {
   std::condition_variable idle;
   int pending = 0;
   {
-    WorkerPool workers(4);
-    DatabaseBridge bridge(migrations, DataFolder(dirs, shell_config().identifier), workers);
+    DatabaseBridge bridge(migrations, DataFolder(dirs, shell_config().identifier), 4);
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

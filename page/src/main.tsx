@@ -1,8 +1,8 @@
 import { render } from 'preact';
-import { announceReady } from './host/ready';
-import { windowLabel } from './host/label';
+import { host, installDragRegions, windowLabel } from './host';
 import { RootView } from './views/RootView';
 import './styles.css';
 
-announceReady();
+void host().announceReady();
+installDragRegions(document, host());
 render(<RootView label={windowLabel()} />, document.getElementById('root')!);

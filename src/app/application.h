@@ -4,13 +4,15 @@
 
 #include "app/shell_config.h"
 #include "commands/command_dispatcher.h"
+#include "ipc/event_hub.h"
 #include "pin/pin_state.h"
+#include "platform/main_thread.h"
 #include "platform/outcome.h"
+#include "platform/screen.h"
 #include "platform/user_dirs.h"
 #include "platform/web_view_shell.h"
 #include "store/database_bridge.h"
 #include "store/migration.h"
-#include "store/worker_pool.h"
 
 namespace quillet {
 
@@ -18,6 +20,8 @@ namespace quillet {
 struct PlatformServices {
   WebViewShell& shell;
   const UserDirs& user_dirs;
+  const Screen& screen;
+  MainThreadPoster& main_thread;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -28,14 +32,18 @@ struct Application {
   Application(const ShellConfig& config, const PlatformServices& platform)
       : config(config),
         shell(platform.shell),
-        database_workers(kDatabaseWorkers),
-        database(migrations, DataFolder(platform.user_dirs, config.identifier), database_workers) {}
+        screen(platform.screen),
+        main_thread(platform.main_thread),
+        database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
+        events(platform.shell, config) {}
 
   const ShellConfig& config;
   WebViewShell& shell;
+  const Screen& screen;
+  MainThreadPoster& main_thread;
   MigrationRegistry migrations;
-  WorkerPool database_workers;
   DatabaseBridge database;
+  EventHub events;
   PinState pin_state;
   ClickThroughFlags click_through;
   CommandDispatcher dispatcher;

@@ -1,6 +1,7 @@
 #include "app/assembly.h"
 
 #include "commands/window_events.h"
+#include "ipc/host_router.h"
 
 namespace quillet {
 namespace {
@@ -19,6 +20,20 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
 
 }  // namespace
 
+void connect_application(Application& app) {
+  app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
+    handle_window_event(app, window, event);
+    if (event != WindowEvent::CloseRequested) {
+      app.events.emit_to(window.label(), kFocusEvent,
+                         event == WindowEvent::FocusGained ? "true" : "false");
+    }
+  });
+  app.shell.set_page_call_handler(
+      [&app](Window& from, const std::string& message, PageReply reply) {
+        route_page_call(app, from, message, std::move(reply));
+      });
+}
+
 int start_application(const ShellConfig& config, const PlatformServices& platform,
                       std::ostream& diagnostics, const SetupHook& setup_hook) {
   WebViewShell& shell = platform.shell;
@@ -26,8 +41,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   // Nothing is opened now: the page's first load creates and migrates the file.
   app.migrations.add(kTodoDatabase, builtin_migrations());
   SetupHook pending_hook = setup_hook;
-  shell.set_window_event_handler(
-      [&app](Window& window, WindowEvent event) { handle_window_event(app, window, event); });
+  connect_application(app);
 
   return shell.run([&] {
     if (auto created = create_windows(config, shell); !created.is_ok()) {

@@ -8,6 +8,9 @@
 
 namespace quillet {
 
+// Hands the application the events of its windows and the calls of its pages.
+void connect_application(Application& app);
+
 // Assembles the application on `shell` in its fixed order and runs the event loop until an exit
 // request. Start-up failures are written to `diagnostics`; returns the process's exit code.
 int start_application(const ShellConfig& config, const PlatformServices& platform,

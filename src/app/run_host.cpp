@@ -7,6 +7,8 @@
 #include "app/embedded_file.h"
 #include "app/page_assets.h"
 #include "app/setup_hook.h"
+#include "platform/linux/gdk_screen.h"
+#include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/xdg_user_dirs.h"
 
@@ -21,7 +23,10 @@ void run_host() {
     std::exit(EXIT_FAILURE);
   }
   static const XdgUserDirs user_dirs;
-  std::exit(start_application(config, {*shell.value(), user_dirs}, std::cerr, run_setup_hook));
+  static const GdkScreenInfo screen;
+  static GlibMainThread main_thread;
+  std::exit(start_application(config, {*shell.value(), user_dirs, screen, main_thread}, std::cerr,
+                              run_setup_hook));
 }
 
 }  // namespace quillet

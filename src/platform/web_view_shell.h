@@ -5,6 +5,7 @@
 
 #include "app/shell_config.h"
 #include "platform/outcome.h"
+#include "platform/page_channel.h"
 #include "platform/window_layer.h"
 
 namespace quillet {
@@ -24,6 +25,9 @@ class WebViewShell {
   virtual Window* find_window(std::string_view label) = 0;
 
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+
+  // Receives every call of the pages; only the program's own page can make one.
+  virtual void set_page_call_handler(PageCallHandler handler) = 0;
 
   // Asks the loop to end with `code`; false when the request cannot be delivered.
   virtual bool request_exit(int code) = 0;

@@ -56,8 +56,8 @@ std::optional<StatementArgs> statement_args(std::string_view op, const json& arg
 }  // namespace
 
 DatabaseBridge::DatabaseBridge(MigrationRegistry& migrations, DataFolder folder,
-                               WorkerPool& workers, PoolLimits limits)
-    : migrations_(migrations), folder_(std::move(folder)), workers_(workers), limits_(limits) {}
+                               std::size_t threads, PoolLimits limits)
+    : migrations_(migrations), folder_(std::move(folder)), limits_(limits), workers_(threads) {}
 
 bool DatabaseBridge::call(std::string_view op, const json& args, BridgeCallback done) {
   static constexpr std::array<std::pair<std::string_view, Handler>, 4> kOperations{{

@@ -33,7 +33,7 @@ using BridgeCallback = std::function<void(BridgeReply)>;
 // a worker and completes through its callback; the caller's thread never waits.
 class DatabaseBridge {
  public:
-  DatabaseBridge(MigrationRegistry& migrations, DataFolder folder, WorkerPool& workers,
+  DatabaseBridge(MigrationRegistry& migrations, DataFolder folder, std::size_t threads,
                  PoolLimits limits = {});
 
   // Runs operation `op`; false when there is no such operation (nothing is called back then).
@@ -50,10 +50,11 @@ class DatabaseBridge {
 
   MigrationRegistry& migrations_;
   DataFolder folder_;
-  WorkerPool& workers_;
   PoolLimits limits_;
   std::mutex mutex_;  // guards databases_
   std::map<std::string, std::shared_ptr<ConnectionPool>> databases_;
+  // Last, so that its threads finish the queued operations while everything above still exists.
+  WorkerPool workers_;
 };
 
 }  // namespace quillet

@@ -5,8 +5,7 @@
 
 #include <sstream>
 
-#include "fakes/fake_shell.h"
-#include "fakes/fake_user_dirs.h"
+#include "fakes/fake_platform_services.h"
 
 namespace quillet {
 namespace {
@@ -17,15 +16,15 @@ using testing::FakeShell;
 class AssemblyTest : public ::testing::Test {
  protected:
   int start(SetupHook hook) {
-    return start_application(shell_config(), {shell, dirs}, diagnostics,
+    return start_application(shell_config(), fakes.services(), diagnostics,
                              [&, hook](Application& app) {
                                shell.journal.push_back("setup hook");
                                return hook(app);
                              });
   }
 
-  FakeShell shell;
-  testing::FakeUserDirs dirs{std::nullopt};
+  testing::FakePlatformServices fakes;
+  FakeShell& shell = fakes.shell;
   std::ostringstream diagnostics;
 };
 
@@ -82,6 +81,18 @@ TEST_F(AssemblyTest, CloseRequestHidesTheWindowAndTheProgramGoesOn) {
   EXPECT_THAT(shell.journal, ::testing::IsSupersetOf({"hide main", "hide entry"}));
   EXPECT_THAT(shell.journal, ::testing::Not(::testing::Contains(::testing::StartsWith("exit"))));
   EXPECT_EQ(shell.windows.size(), 2u);
+}
+
+TEST_F(AssemblyTest, FocusChangesReachThatWindowsPage) {
+  shell.after_ready.push_back([&] { shell.page_call("entry", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] { shell.send("entry", WindowEvent::FocusGained); });
+  shell.after_ready.push_back([&] { shell.send("entry", WindowEvent::FocusLost); });
+  start([](Application&) { return Outcome::ok(); });
+  const auto& entry = shell.windows.back();
+  EXPECT_THAT(entry.received,
+              ElementsAre(std::pair<std::string, std::string>{"quillet:focus", "true"},
+                          std::pair<std::string, std::string>{"quillet:focus", "false"}));
+  EXPECT_THAT(shell.windows.front().received, ::testing::IsEmpty());
 }
 
 }  // namespace

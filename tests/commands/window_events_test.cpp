@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_shell.h"
-#include "fakes/fake_user_dirs.h"
+#include "fakes/fake_platform_services.h"
 
 namespace quillet {
 namespace {
@@ -21,9 +20,9 @@ TEST(WindowEvents, OnlyACloseRequestChangesVisibility) {
       {"main", WindowEvent::FocusLost, true},
   };
   for (const auto& c : cases) {
-    testing::FakeShell shell;
-    testing::FakeUserDirs dirs(std::nullopt);
-    Application app(shell_config(), {shell, dirs});
+    testing::FakePlatformServices fakes;
+    auto& shell = fakes.shell;
+    Application app(shell_config(), fakes.services());
     for (const auto& spec : shell_config().windows) (void)shell.create_window(spec);
     auto& window = *shell.find_window(c.label);
     (void)window.show();

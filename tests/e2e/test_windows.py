@@ -92,6 +92,27 @@ class StartedProgram(unittest.TestCase):
         self.desktop.run(["xdotool", "windowsize", "--sync", str(self.board), "340", "540"])
 
 
+class Dragging(unittest.TestCase):
+    def test_a_drag_on_the_title_bar_moves_the_board(self):
+        with Desktop() as desktop:
+            board = start_and_wait_painted(desktop, LIGHT)
+            before = desktop.window_info(board)
+            # The empty part of the title bar, right of the title and badge.
+            x, y = before["x"] + 250, before["y"] + 15
+            desktop.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"])
+            time.sleep(0.2)  # the page asks the host to start the move; let the grab begin
+            for step in range(1, 11):
+                desktop.run(["xdotool", "mousemove", "--sync", str(x + 12 * step),
+                             str(y + 8 * step)])
+            desktop.run(["xdotool", "mouseup", "1"])
+            after = wait_until(lambda: (lambda i: i if i["x"] != before["x"] else None)(
+                desktop.window_info(board)), what="the board to move")
+            dx, dy = after["x"] - before["x"], after["y"] - before["y"]
+            # The board follows the pointer, at worst one step behind the start of the grab.
+            self.assertIn((dx, dy), [(120, 80), (108, 72)])
+            self.assertEqual((after["width"], after["height"]), (340, 540))
+
+
 class DarkScheme(unittest.TestCase):
     def test_board_follows_a_dark_system_theme(self):
         with Desktop(theme="Adwaita:dark") as desktop:

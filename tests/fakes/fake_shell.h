@@ -28,10 +28,37 @@ class FakeWindow final : public Window {
   }
   Result<bool> is_visible() const override { return visible; }
 
+  Outcome center() override { return record("center"); }
+  Outcome set_position(double x, double y) override {
+    return record("set_position " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  }
+  Outcome set_size(double w, double h) override {
+    return record("set_size " + std::to_string(int(w)) + "x" + std::to_string(int(h)));
+  }
+  Outcome focus() override { return record("focus"); }
+  Outcome start_move_drag() override { return record("start_move_drag"); }
+  Outcome toggle_maximize() override { return record("toggle_maximize"); }
+  WindowFacts facts() const override {
+    WindowFacts f = facts_value;
+    f.visible = visible;
+    f.title = spec.title;
+    f.resizable = spec.resizable;
+    return f;
+  }
+  void send_to_page(const std::string& event, const std::string& payload) override {
+    received.emplace_back(event, payload);
+  }
+
   WindowSpec spec;
   bool visible = false;
+  WindowFacts facts_value;
+  std::vector<std::pair<std::string, std::string>> received;  // events the page got
 
  private:
+  Outcome record(const std::string& what) {
+    journal_->push_back(what + " " + spec.label);
+    return Outcome::ok();
+  }
   std::vector<std::string>* journal_;
 };
 
@@ -68,6 +95,16 @@ class FakeShell final : public WebViewShell {
   }
 
   void set_window_event_handler(WindowEventHandler h) override { handler = std::move(h); }
+  void set_page_call_handler(PageCallHandler h) override { page_handler = std::move(h); }
+
+  // A call from the page of `label`, as the platform would deliver it. The reply lands in
+  // `last_reply` as "ok <json>" or "error <text>".
+  void page_call(const std::string& label, const std::string& message) {
+    last_reply = "<no reply>";
+    page_handler(*find_window(label), message,
+                 PageReply{[this](const std::string& json) { last_reply = "ok " + json; },
+                           [this](const std::string& error) { last_reply = "error " + error; }});
+  }
 
   bool request_exit(int code) override {
     journal.push_back("exit " + std::to_string(code));
@@ -85,6 +122,8 @@ class FakeShell final : public WebViewShell {
   std::vector<std::function<void()>> after_ready;
   std::list<FakeWindow> windows;
   WindowEventHandler handler;
+  PageCallHandler page_handler;
+  std::string last_reply;
   int exit_code = 0;
 
  private:

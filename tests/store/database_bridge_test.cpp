@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <latch>
 #include <thread>
 
 #include "fakes/fake_user_dirs.h"
@@ -45,8 +44,7 @@ class Bridge : public ::testing::Test {
   testing::TempDir temp;
   testing::FakeUserDirs dirs{temp.path()};
   MigrationRegistry migrations;
-  WorkerPool workers{4};
-  DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), workers};
+  DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), 4};
 };
 
 TEST_F(Bridge, LoadReturnsTheStringAndMigratesOnlyOnce) {
@@ -66,11 +64,11 @@ TEST_F(Bridge, ConcurrentLoadsMigrateOnceAndEachFindsTheSchemaReady) {
 }
 
 TEST_F(Bridge, CallsReturnBeforeTheWorkIsDone) {
-  std::latch release(1);
-  for (int i = 0; i < 4; ++i) workers.post([&] { release.wait(); });
+  // While this claim is held, a load waits on its worker for the migration lock.
+  auto held = std::make_unique<MigrationRegistry::Claim>(migrations.claim("sqlite:todo.db"));
   auto reply = start("load", {{"db", "sqlite:todo.db"}});
   EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  release.count_down();
+  held.reset();
   EXPECT_EQ(text(reply.get()), "ok \"sqlite:todo.db\"");
 }
 
@@ -185,7 +183,7 @@ TEST_F(Bridge, CloseEndsStatementsUntilTheNextLoad) {
 TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
   MigrationRegistry broken;
   broken.add("sqlite:todo.db", {{1, "bad", MigrationKind::Up, "CREATE TABLE t (x); nonsense;"}});
-  DatabaseBridge b(broken, DataFolder(dirs, "com.quillhaus.app"), workers);
+  DatabaseBridge b(broken, DataFolder(dirs, "com.quillhaus.app"), 2);
   auto run = [&](const char* op, json args) {
     std::promise<BridgeReply> p;
     b.call(op, args, [&](BridgeReply r) { p.set_value(r); });

@@ -5,7 +5,7 @@ export function BoardView() {
       <div class="titlebar" data-drag-region="true">
         <span class="app-title">Quillet</span>
         <span class="count-badge">0</span>
-        <span class="flex-spacer" />
+        <span class="flex-spacer" data-drag-region="true" />
       </div>
       <div class="list">
         <div class="empty">今天没有待办 🎉</div>

@@ -1,6 +1,10 @@
 #include "platform/linux/gtk_app_window.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/page_bridge_script.h"
 
 namespace quillet {
 namespace {
@@ -96,6 +100,107 @@ Outcome GtkAppWindow::hide() {
 
 Result<bool> GtkAppWindow::is_visible() const {
   return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+}
+
+Outcome GtkAppWindow::center() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk)
+                                       : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) return Outcome::error("no monitor to centre the window on");
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::set_position(double x, double y) {
+  gtk_window_move(window_, px(x), px(y));
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::set_size(double width, double height) {
+  if (width < 1 || height < 1) return Outcome::error("window size must be positive");
+  gtk_window_resize(window_, px(width), px(height));
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::focus() {
+  gtk_window_present(window_);
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::start_move_drag() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::toggle_maximize() {
+  if (gtk_window_is_maximized(window_)) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+  return Outcome::ok();
+}
+
+WindowFacts GtkAppWindow::facts() const {
+  WindowFacts f;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  f.title = gtk_window_get_title(window_) ? gtk_window_get_title(window_) : "";
+  f.scale_factor = scale;
+  if (gdk != nullptr) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    f.inner_position = {x * scale, y * scale};
+    f.inner_size = {gdk_window_get_width(gdk) * scale, gdk_window_get_height(gdk) * scale};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    f.outer_position = {frame.x * scale, frame.y * scale};
+    f.outer_size = {frame.width * scale, frame.height * scale};
+    const GdkWindowState state = gdk_window_get_state(gdk);
+    f.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
+    f.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+    f.always_on_top =
+        gtk_widget_get_mapped(widget) ? (state & GDK_WINDOW_STATE_ABOVE) != 0 : spec_.always_on_top;
+  }
+  f.visible = gtk_widget_get_visible(widget);
+  f.focused = gtk_window_is_active(window_);
+  f.maximized = gtk_window_is_maximized(window_);
+  f.decorated = gtk_window_get_decorated(window_);
+  f.resizable = gtk_window_get_resizable(window_);
+  f.maximizable = spec_.maximizable && f.resizable;
+  f.minimizable = spec_.minimizable;
+  f.closable = gtk_window_get_deletable(window_);
+  f.enabled = gtk_widget_is_sensitive(widget);
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &theme, nullptr);
+  const char* env_theme = std::getenv("GTK_THEME");
+  f.dark_theme = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark")) ||
+                 (env_theme != nullptr && g_str_has_suffix(env_theme, ":dark"));
+  g_free(theme);
+  return f;
+}
+
+void GtkAppWindow::send_to_page(const std::string& event, const std::string& payload_json) {
+  // The event's name and payload travel as arguments, never as script text.
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, "window.__quilletDeliver(name, payload);",
+                                                 -1, g_variant_builder_end(&args), kBridgeWorld,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkAppWindow::emit(WindowEvent event) {

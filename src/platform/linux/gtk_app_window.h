@@ -23,6 +23,14 @@ class GtkAppWindow final : public Window {
   Outcome show() override;
   Outcome hide() override;
   Result<bool> is_visible() const override;
+  Outcome center() override;
+  Outcome set_position(double x, double y) override;
+  Outcome set_size(double width, double height) override;
+  Outcome focus() override;
+  Outcome start_move_drag() override;
+  Outcome toggle_maximize() override;
+  WindowFacts facts() const override;
+  void send_to_page(const std::string& event, const std::string& payload_json) override;
 
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }

@@ -1,0 +1,33 @@
+#include "ipc/event_hub.h"
+
+namespace quillet {
+
+void EventHub::emit_all(const std::string& event, const std::string& payload_json) {
+  for (const auto& spec : config_.windows) emit_to(spec.label, event, payload_json);
+}
+
+void EventHub::emit_to(const std::string& label, const std::string& event,
+                       const std::string& payload_json) {
+  Window* window = shell_.find_window(label);
+  if (window == nullptr) return;
+  deliver(*window, event, payload_json);
+}
+
+void EventHub::deliver(Window& window, const std::string& event, const std::string& payload_json) {
+  if (!is_ready(window.label())) {
+    waiting_[window.label()].emplace_back(event, payload_json);
+    return;
+  }
+  window.send_to_page(event, payload_json);
+}
+
+void EventHub::mark_ready(const std::string& label) {
+  ready_.insert(label);
+  auto waiting = std::move(waiting_[label]);
+  waiting_.erase(label);
+  Window* window = shell_.find_window(label);
+  if (window == nullptr) return;
+  for (const auto& [event, payload] : waiting) window->send_to_page(event, payload);
+}
+
+}  // namespace quillet

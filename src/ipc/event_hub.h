@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/web_view_shell.h"
+
+namespace quillet {
+
+// Events to the pages. A page that has not said it is ready yet would miss them, so they wait
+// until it has. Event-loop thread only.
+class EventHub {
+ public:
+  EventHub(WebViewShell& shell, const ShellConfig& config) : shell_(shell), config_(config) {}
+
+  void emit_all(const std::string& event, const std::string& payload_json);
+  void emit_to(const std::string& label, const std::string& event, const std::string& payload_json);
+
+  // The page of `label` runs and listens: deliver what waited for it.
+  void mark_ready(const std::string& label);
+  bool is_ready(const std::string& label) const { return ready_.contains(label); }
+
+ private:
+  void deliver(Window& window, const std::string& event, const std::string& payload_json);
+
+  WebViewShell& shell_;
+  const ShellConfig& config_;
+  std::set<std::string> ready_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> waiting_;
+};
+
+}  // namespace quillet

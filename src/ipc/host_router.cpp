@@ -1,0 +1,115 @@
+#include "ipc/host_router.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ipc/window_grant.h"
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+
+std::string to_text(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// For the benchmark and the end-to-end tests: when each page's script started, on the same
+// monotonic clock a parent process reads.
+void trace_page_ready(const std::string& label) {
+  static const bool enabled = std::getenv("QUILLET_STARTUP_TRACE") != nullptr;
+  if (!enabled) return;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(),
+               std::chrono::duration<double, std::milli>(now).count());
+}
+
+bool route_event(Application& app, std::string_view cmd, const json& args, const PageReply& reply) {
+  const bool to_one = cmd == "event.emit_to";
+  if (cmd != "event.emit" && !to_one) return false;
+  const auto event = args.find("event");
+  if (event == args.end() || !event->is_string()) {
+    reply.reject(std::string(cmd) + ": argument \"event\" must be a string");
+    return true;
+  }
+  const auto payload = args.find("payload");
+  const std::string payload_text = payload == args.end() ? "null" : to_text(*payload);
+  if (to_one) {
+    const auto label = args.find("label");
+    if (label == args.end() || !label->is_string()) {
+      reply.reject(std::string(cmd) + ": argument \"label\" must be a string");
+      return true;
+    }
+    app.events.emit_to(label->get<std::string>(), event->get<std::string>(), payload_text);
+  } else {
+    app.events.emit_all(event->get<std::string>(), payload_text);
+  }
+  reply.resolve("null");
+  return true;
+}
+
+bool route_database(Application& app, std::string_view cmd, const json& args,
+                    const PageReply& reply) {
+  if (!cmd.starts_with("db.")) return false;
+  MainThreadPoster& main_thread = app.main_thread;
+  // Database work finishes on a worker thread; the page is answered on the event-loop thread.
+  const bool known = app.database.call(cmd.substr(3), args, [&main_thread, reply](BridgeReply r) {
+    main_thread.post([reply, r = std::move(r)] {
+      if (r.ok) {
+        reply.resolve(r.json);
+      } else {
+        reply.reject(r.error);
+      }
+    });
+  });
+  if (!known) reply.reject("unknown command: " + std::string(cmd));
+  return true;
+}
+
+}  // namespace
+
+void route_page_call(Application& app, Window& from, const std::string& message, PageReply reply) {
+  const json call = json::parse(message, nullptr, false);
+  const auto cmd = call.is_object() ? call.find("cmd") : call.end();
+  if (!call.is_object() || cmd == call.end() || !cmd->is_string()) {
+    reply.reject("malformed call: expected an object with a \"cmd\" text");
+    return;
+  }
+  const std::string name = cmd->get<std::string>();
+  json args = json::object();
+  if (const auto given = call.find("args"); given != call.end() && !given->is_null()) {
+    if (!given->is_object()) {
+      reply.reject(name + ": \"args\" must be an object");
+      return;
+    }
+    args = *given;
+  }
+
+  if (name == "page.ready") {
+    app.events.mark_ready(from.label());
+    trace_page_ready(from.label());
+    reply.resolve("null");
+    return;
+  }
+  if (route_event(app, name, args, reply) || route_database(app, name, args, reply)) return;
+
+  WindowGrant grant(app.config, app.shell, app.screen);
+  if (auto result = grant.call(name, args, from)) {
+    if (result->is_ok()) {
+      reply.resolve(to_text(result->value()));
+    } else {
+      reply.reject(result->message());
+    }
+    return;
+  }
+
+  const CommandReply command_reply{[reply](const json& value) { reply.resolve(to_text(value)); },
+                                   [reply](const std::string& error) { reply.reject(error); }};
+  if (!app.dispatcher.dispatch(name, args, command_reply)) {
+    reply.reject("unknown command: " + name);
+  }
+}
+
+}  // namespace quillet

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/application.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_shell.h"
+#include "fakes/fake_user_dirs.h"
+
+namespace quillet::testing {
+
+// Every platform service as a fake, ready to hand to the application.
+struct FakePlatformServices {
+  explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
+      : dirs(std::move(data_home)) {}
+  PlatformServices services() { return {shell, dirs, screen, main_thread}; }
+
+  FakeShell shell;
+  FakeUserDirs dirs;
+  FakeScreen screen;
+  FakeMainThread main_thread;
+};
+
+}  // namespace quillet::testing

@@ -1,0 +1,174 @@
+#include "ipc/host_router.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fakes/fake_platform_services.h"
+#include "store/store_fixture.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeWindow;
+using ::testing::IsEmpty;
+
+class HostRouter : public ::testing::Test {
+ protected:
+  HostRouter() : fakes(temp.path()), app(shell_config(), fakes.services()) {
+    for (const auto& spec : shell_config().windows) (void)fakes.shell.create_window(spec);
+    fakes.shell.set_page_call_handler(
+        [this](Window& from, const std::string& message, PageReply reply) {
+          route_page_call(app, from, message, std::move(reply));
+        });
+    fakes.shell.journal.clear();
+  }
+
+  std::string call(const std::string& label, const std::string& message) {
+    fakes.shell.page_call(label, message);
+    return fakes.shell.last_reply;
+  }
+  FakeWindow& window(const std::string& label) {
+    return static_cast<FakeWindow&>(*fakes.shell.find_window(label));
+  }
+
+  testing::TempDir temp;
+  testing::FakePlatformServices fakes;
+  Application app;
+};
+
+TEST_F(HostRouter, MalformedCallsAreRefusedAndChangeNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"not json", "error malformed call: expected an object with a \"cmd\" text"},
+      {"[\"window.hide\"]", "error malformed call: expected an object with a \"cmd\" text"},
+      {"{}", "error malformed call: expected an object with a \"cmd\" text"},
+      {"{\"cmd\": 5}", "error malformed call: expected an object with a \"cmd\" text"},
+      {"{\"cmd\": \"window.hide\", \"args\": [1]}",
+       "error window.hide: \"args\" must be an object"},
+      {"{\"cmd\": \"window.set_position\", \"args\": {\"x\": 1}}",
+       "error window.set_position: argument \"y\" must be a number"},
+      {"{\"cmd\": \"window.set_size\", \"args\": {\"width\": \"wide\", \"height\": 1}}",
+       "error window.set_size: argument \"width\" must be a number"},
+      {"{\"cmd\": \"window.hide\", \"args\": {\"label\": \"nope\"}}",
+       "error window not found: nope"},
+      {"{\"cmd\": \"event.emit\", \"args\": {\"payload\": 1}}",
+       "error event.emit: argument \"event\" must be a string"},
+  };
+  for (const auto& [message, reply] : cases) EXPECT_EQ(call("main", message), reply) << message;
+  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+}
+
+TEST_F(HostRouter, OperationsOutsideTheGrantAreRefusedByName) {
+  for (const char* name :
+       {"window.set_always_on_top", "window.set_always_on_bottom",
+        "window.set_ignore_cursor_events", "window.set_decorations", "window.set_shadow",
+        "window.set_min_size", "window.set_max_size", "window.minimize", "window.maximize",
+        "window.close", "window.destroy", "window.create", "webview.create"}) {
+    EXPECT_EQ(call("main", std::string("{\"cmd\": \"") + name + "\", \"args\": {\"value\": true}}"),
+              std::string("error not allowed: ") + name);
+  }
+  for (const char* name : {"show_main", "quit", "SET_PIN_MODE", "db", "register_hotkey"}) {
+    EXPECT_EQ(call("main", std::string("{\"cmd\": \"") + name + "\"}"),
+              std::string("error unknown command: ") + name);
+  }
+  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+}
+
+TEST_F(HostRouter, WindowChangesActOnTheCallersWindowOrTheOneNamed) {
+  EXPECT_EQ(call("entry", R"({"cmd": "window.show"})"), "ok null");
+  EXPECT_EQ(call("entry", R"({"cmd": "window.set_position", "args": {"x": 10, "y": 20}})"),
+            "ok null");
+  EXPECT_EQ(call("entry", R"({"cmd": "window.hide", "args": {"label": "main"}})"), "ok null");
+  EXPECT_EQ(call("main", R"({"cmd": "window.set_size", "args": {"width": 400, "height": 600}})"),
+            "ok null");
+  EXPECT_EQ(call("main", R"({"cmd": "window.start_dragging"})"), "ok null");
+  EXPECT_EQ(call("main", R"({"cmd": "window.toggle_maximize"})"), "ok null");
+  // The fixed-size quick entry does not maximise.
+  EXPECT_EQ(call("entry", R"({"cmd": "window.toggle_maximize"})"), "ok null");
+  EXPECT_EQ(call("main", R"({"cmd": "window.center"})"), "ok null");
+  EXPECT_EQ(call("main", R"({"cmd": "window.set_focus"})"), "ok null");
+  EXPECT_THAT(
+      fakes.shell.journal,
+      ElementsAre("show entry", "set_position 10,20 entry", "hide main", "set_size 400x600 main",
+                  "start_move_drag main", "toggle_maximize main", "center main", "focus main"));
+}
+
+TEST_F(HostRouter, WindowQueries) {
+  window("main").visible = true;
+  window("main").facts_value.inner_size = {340, 540};
+  window("main").facts_value.outer_position = {1500, 100};
+  window("main").facts_value.outer_size = {340, 540};
+  window("main").facts_value.dark_theme = true;
+  const std::pair<const char*, const char*> cases[] = {
+      {"window.label", "ok \"main\""},
+      {"window.title", "ok \"Quillet\""},
+      {"window.theme", "ok \"dark\""},
+      {"window.is_visible", "ok true"},
+      {"window.is_resizable", "ok true"},
+      {"window.inner_size", "ok {\"height\":540,\"width\":340}"},
+      {"window.cursor_position", "ok {\"x\":10,\"y\":20}"},
+      {"window.list", "ok [\"main\",\"entry\"]"},
+  };
+  for (const auto& [name, reply] : cases) {
+    EXPECT_EQ(call("main", std::string("{\"cmd\": \"") + name + "\"}"), reply) << name;
+  }
+  EXPECT_THAT(call("main", R"({"cmd": "window.current_monitor"})"),
+              ::testing::HasSubstr("\"two\""));
+  EXPECT_THAT(call("main", R"({"cmd": "window.primary_monitor"})"),
+              ::testing::HasSubstr("\"one\""));
+  EXPECT_EQ(call("main", R"({"cmd": "window.monitor_from_point", "args": {"x": -5, "y": 0}})"),
+            "ok null");
+  EXPECT_EQ(call("entry", R"({"cmd": "window.label"})"), "ok \"entry\"");
+  EXPECT_EQ(call("entry", R"({"cmd": "window.is_visible"})"), "ok false");
+  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+}
+
+TEST_F(HostRouter, EventsWaitForTheirPageAndReachEveryWindow) {
+  EXPECT_EQ(call("entry",
+                 R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": 1733}})"),
+            "ok null");
+  EXPECT_THAT(window("main").received, IsEmpty());
+  EXPECT_EQ(call("main", R"({"cmd": "page.ready"})"), "ok null");
+  EXPECT_THAT(window("main").received,
+              ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "1733"}));
+  EXPECT_THAT(window("entry").received, IsEmpty());
+
+  EXPECT_EQ(call("entry", R"({"cmd": "page.ready"})"), "ok null");
+  EXPECT_EQ(window("entry").received.size(), 1u);
+  EXPECT_EQ(
+      call(
+          "main",
+          R"({"cmd": "event.emit_to", "args": {"label": "entry", "event": "x", "payload": {"a": [1, "中"]}}})"),
+      "ok null");
+  EXPECT_EQ(window("entry").received.back(),
+            (std::pair<std::string, std::string>{"x", R"({"a":[1,"中"]})"}));
+  EXPECT_EQ(window("main").received.size(), 1u);
+}
+
+TEST_F(HostRouter, CommandsGoToTheDispatcher) {
+  std::string seen;
+  app.dispatcher.add("set_pin_mode", [&](const nlohmann::json& args, const CommandReply& reply) {
+    seen = args.dump();
+    reply.resolve(nullptr);
+  });
+  EXPECT_EQ(call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})"), "ok null");
+  EXPECT_EQ(seen, R"({"mode":"top"})");
+}
+
+TEST_F(HostRouter, DatabaseRepliesArriveOnTheEventLoop) {
+  fakes.shell.page_call("main", R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})");
+  // The worker finishes elsewhere; the page hears of it only when the loop runs the reply.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fakes.main_thread.run_pending() && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_EQ(fakes.shell.last_reply, "<no reply>");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(fakes.shell.last_reply, "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(call("main", R"({"cmd": "db.drop"})"), "error unknown command: db.drop");
+}
+
+}  // namespace
+}  // namespace quillet
