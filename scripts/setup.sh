@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev libx11-dev libxi-dev libxcb1-dev
   libgtest-dev libgmock-dev
   # running without a desktop, and the end-to-end tests
   xvfb xauth openbox xdotool x11-utils imagemagick dbus python3

@@ -6,8 +6,10 @@
 #include "commands/command_dispatcher.h"
 #include "ipc/event_hub.h"
 #include "pin/pin_state.h"
+#include "pin/window_requests.h"
 #include "platform/main_thread.h"
 #include "platform/outcome.h"
+#include "platform/pointer_probe.h"
 #include "platform/screen.h"
 #include "platform/user_dirs.h"
 #include "platform/web_view_shell.h"
@@ -22,6 +24,7 @@ struct PlatformServices {
   const UserDirs& user_dirs;
   const Screen& screen;
   MainThreadPoster& main_thread;
+  PointerProbeSource& pointer_probes;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -34,16 +37,20 @@ struct Application {
         shell(platform.shell),
         screen(platform.screen),
         main_thread(platform.main_thread),
+        pointer_probes(platform.pointer_probes),
         database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
-        events(platform.shell, config) {}
+        events(platform.shell, config),
+        requests(platform.shell, platform.main_thread) {}
 
   const ShellConfig& config;
   WebViewShell& shell;
   const Screen& screen;
   MainThreadPoster& main_thread;
+  PointerProbeSource& pointer_probes;
   MigrationRegistry migrations;
   DatabaseBridge database;
   EventHub events;
+  WindowRequests requests;
   PinState pin_state;
   ClickThroughFlags click_through;
   CommandDispatcher dispatcher;

@@ -1,5 +1,7 @@
 #include "app/assembly.h"
 
+#include "commands/host_actions.h"
+#include "commands/host_commands.h"
 #include "commands/window_events.h"
 #include "ipc/host_router.h"
 
@@ -40,10 +42,11 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   Application app(config, platform);
   // Nothing is opened now: the page's first load creates and migrates the file.
   app.migrations.add(kTodoDatabase, builtin_migrations());
+  install_host_commands(app);
   SetupHook pending_hook = setup_hook;
   connect_application(app);
 
-  return shell.run([&] {
+  const int code = shell.run([&] {
     if (auto created = create_windows(config, shell); !created.is_ok()) {
       diagnostics << "Failed to setup app: " << created.message() << std::endl;
       shell.request_exit(kStartupFailed);
@@ -56,6 +59,8 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
       shell.request_exit(kStartupFailed);
     }
   });
+  clean_up_at_exit(app);
+  return code;
 }
 
 }  // namespace quillet

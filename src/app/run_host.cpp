@@ -10,6 +10,7 @@
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet {
@@ -25,8 +26,10 @@ void run_host() {
   static const XdgUserDirs user_dirs;
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
-  std::exit(start_application(config, {*shell.value(), user_dirs, screen, main_thread}, std::cerr,
-                              run_setup_hook));
+  static XcbPointerProbes pointer_probes;
+  std::exit(start_application(config,
+                              {*shell.value(), user_dirs, screen, main_thread, pointer_probes},
+                              std::cerr, run_setup_hook));
 }
 
 }  // namespace quillet

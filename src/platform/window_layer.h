@@ -76,6 +76,14 @@ class Window {
   virtual Outcome toggle_maximize() = 0;
   virtual WindowFacts facts() const = 0;
 
+  // Stacking and input, for the pin modes and click-through.
+  virtual Outcome set_keep_above(bool on) = 0;
+  // On: mouse input passes through to whatever lies beneath; keyboard input is unaffected.
+  virtual Outcome set_input_passthrough(bool on) = 0;
+  virtual Outcome lower_to_bottom() = 0;
+  // Brings the window to the foreground with the keyboard focus.
+  virtual Outcome present_with_focus() = 0;
+
   // Hands an event to this window's page (`payload_json` is JSON text).
   virtual void send_to_page(const std::string& event, const std::string& payload_json) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "commands/host_actions.h"
 #include "fakes/fake_platform_services.h"
 
 namespace quillet {
@@ -25,16 +26,22 @@ class AssemblyTest : public ::testing::Test {
 
   testing::FakePlatformServices fakes;
   FakeShell& shell = fakes.shell;
+  Application* app_seen = nullptr;
   std::ostringstream diagnostics;
 };
 
 TEST_F(AssemblyTest, CreatesBoardThenQuickEntryOnceTheLoopIsReadyThenRunsTheHook) {
-  const int code = start([](Application&) { return Outcome::ok(); });
+  bool board_shown_during_hook = false;
+  const int code = start([&](Application& app) {
+    board_shown_during_hook = app.shell.find_window("main")->is_visible().value() &&
+                              !app.shell.find_window("entry")->is_visible().value();
+    return Outcome::ok();
+  });
   EXPECT_EQ(code, 0);
+  EXPECT_TRUE(board_shown_during_hook);
+  // After the loop, the clean-up hides both windows.
   EXPECT_THAT(shell.journal, ElementsAre("loop started", "create main", "show main", "create entry",
-                                         "setup hook"));
-  EXPECT_TRUE(shell.windows.front().visible);
-  EXPECT_FALSE(shell.windows.back().visible);
+                                         "setup hook", "hide main", "hide entry"));
   EXPECT_EQ(diagnostics.str(), "");
 }
 
@@ -68,10 +75,15 @@ TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
             "Ctrl+Shift+Space\n");
 }
 
-TEST_F(AssemblyTest, LoopEndsWithTheExitRequestsCode) {
-  shell.after_ready.push_back([&] { shell.request_exit(0); });
-  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
-  EXPECT_EQ(shell.journal.back(), "exit 0");
+TEST_F(AssemblyTest, QuitEndsTheLoopWithCodeZeroAndHidesBothWindows) {
+  shell.after_ready.push_back([&] { quit_app(*app_seen); });
+  EXPECT_EQ(start([&](Application& app) {
+              app_seen = &app;
+              return Outcome::ok();
+            }),
+            0);
+  EXPECT_THAT(shell.journal, ::testing::IsSupersetOf({"exit 0", "hide main", "hide entry"}));
+  EXPECT_EQ(shell.journal.back(), "hide entry");
 }
 
 TEST_F(AssemblyTest, CloseRequestHidesTheWindowAndTheProgramGoesOn) {

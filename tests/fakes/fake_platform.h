@@ -2,9 +2,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/main_thread.h"
+#include "platform/pointer_probe.h"
 #include "platform/screen.h"
 
 namespace quillet::testing {
@@ -44,6 +47,51 @@ class FakeMainThread final : public MainThreadPoster {
  private:
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
+};
+
+// Pointer and board rectangle as the test sets them; shared with every probe it opens.
+class FakePointerProbes final : public PointerProbeSource {
+ public:
+  struct State {
+    std::mutex mutex;
+    std::optional<PixelPoint> pointer;
+    std::optional<PixelRect> frame;
+    int polls = 0;
+  };
+
+  PointerProbeFactory for_window(Window&) override {
+    auto state = state_;
+    return [state]() -> std::unique_ptr<PointerProbe> { return std::make_unique<Probe>(state); };
+  }
+
+  void set(std::optional<PixelPoint> pointer, std::optional<PixelRect> frame) {
+    std::lock_guard lock(state_->mutex);
+    state_->pointer = pointer;
+    state_->frame = frame;
+  }
+  int polls() {
+    std::lock_guard lock(state_->mutex);
+    return state_->polls;
+  }
+
+ private:
+  class Probe final : public PointerProbe {
+   public:
+    explicit Probe(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::optional<PixelPoint> pointer() override {
+      std::lock_guard lock(state_->mutex);
+      ++state_->polls;
+      return state_->pointer;
+    }
+    std::optional<PixelRect> board_frame() override {
+      std::lock_guard lock(state_->mutex);
+      return state_->frame;
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace quillet::testing

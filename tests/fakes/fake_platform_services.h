@@ -11,12 +11,13 @@ namespace quillet::testing {
 struct FakePlatformServices {
   explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
       : dirs(std::move(data_home)) {}
-  PlatformServices services() { return {shell, dirs, screen, main_thread}; }
+  PlatformServices services() { return {shell, dirs, screen, main_thread, probes}; }
 
   FakeShell shell;
   FakeUserDirs dirs;
   FakeScreen screen;
   FakeMainThread main_thread;
+  FakePointerProbes probes;
 };
 
 }  // namespace quillet::testing

@@ -3,6 +3,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,35 @@ class FakeWindow final : public Window {
   void send_to_page(const std::string& event, const std::string& payload) override {
     received.emplace_back(event, payload);
   }
+  Outcome set_keep_above(bool on) override {
+    if (auto refused = refusal("set_keep_above")) return *refused;
+    above = on;
+    return record(on ? "keep_above on" : "keep_above off");
+  }
+  Outcome set_input_passthrough(bool on) override {
+    if (auto refused = refusal("set_input_passthrough")) return *refused;
+    passthrough = on;
+    return record(on ? "passthrough on" : "passthrough off");
+  }
+  Outcome lower_to_bottom() override { return record("lower"); }
+  Outcome present_with_focus() override {
+    facts_value.focused = true;
+    return record("present");
+  }
 
   WindowSpec spec;
   bool visible = false;
   WindowFacts facts_value;
+  bool above = false;
+  bool passthrough = false;
+  std::map<std::string, std::string> refuse;  // operation -> the window layer's refusal
   std::vector<std::pair<std::string, std::string>> received;  // events the page got
 
  private:
+  std::optional<Outcome> refusal(const std::string& op) {
+    if (auto it = refuse.find(op); it != refuse.end()) return Outcome::error(it->second);
+    return std::nullopt;
+  }
   Outcome record(const std::string& what) {
     journal_->push_back(what + " " + spec.label);
     return Outcome::ok();

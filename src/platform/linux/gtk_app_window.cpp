@@ -4,10 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
+
+#include <map>
+#include <utility>
+
 #include "platform/linux/page_bridge_script.h"
 
 namespace quillet {
 namespace {
+
+// Our windows by X id, for the raw focus events seen by the filter.
+std::map<unsigned long, GtkAppWindow*>& windows_by_xid() {
+  static std::map<unsigned long, GtkAppWindow*> map;
+  return map;
+}
 
 int px(double logical) {
   return static_cast<int>(std::lround(logical));
@@ -66,6 +79,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* i
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
@@ -128,7 +142,42 @@ Outcome GtkAppWindow::set_size(double width, double height) {
 }
 
 Outcome GtkAppWindow::focus() {
-  gtk_window_present(window_);
+  return present_with_focus();
+}
+
+Outcome GtkAppWindow::set_keep_above(bool on) {
+  gtk_window_set_keep_above(window_, on);
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::set_input_passthrough(bool on) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr) return Outcome::error("the window has no native window");
+  // The web view draws into the toplevel's own X window, so its input shape decides.
+  if (on) {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
+    cairo_region_destroy(nothing);
+  } else {
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::lower_to_bottom() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr) return Outcome::error("the window has no native window");
+  gdk_window_lower(gdk);
+  return Outcome::ok();
+}
+
+Outcome GtkAppWindow::present_with_focus() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  // The server's time on one of our own windows: window managers refuse focus requests that
+  // carry no time or an old one.
+  const guint32 now = gdk != nullptr ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+  present_on_map_ = !gtk_widget_get_mapped(GTK_WIDGET(window_));
+  gtk_window_present_with_time(window_, now);
   return Outcome::ok();
 }
 
@@ -213,13 +262,59 @@ gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean GtkAppWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::FocusGained);
+  auto* window = static_cast<GtkAppWindow*>(self);
+  if (!window->focus_change_by_grab_) window->emit(WindowEvent::FocusGained);
   return FALSE;
 }
 
 gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::FocusLost);
+  auto* window = static_cast<GtkAppWindow*>(self);
+  // A keyboard grab (a hotkey, the window manager's own keys) takes the focus for a moment and
+  // gives it back: that is no loss of focus.
+  if (!window->focus_change_by_grab_) window->emit(WindowEvent::FocusLost);
   return FALSE;
+}
+
+gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkAppWindow*>(self);
+  // A window manager may refuse focus to a window that is not mapped yet; ask again now.
+  if (std::exchange(window->present_on_map_, false)) {
+    gtk_window_present_with_time(
+        window->window_,
+        gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(window->window_))));
+  }
+  return FALSE;
+}
+
+GdkFilterReturn GtkAppWindow::watch_focus_mode(GdkXEvent* raw, GdkEvent*, gpointer) {
+  auto* xevent = static_cast<XEvent*>(raw);
+  unsigned long xid = 0;
+  int mode = NotifyNormal;
+  if (xevent->type == FocusIn || xevent->type == FocusOut) {
+    xid = xevent->xfocus.window;
+    mode = xevent->xfocus.mode;
+  } else if (xevent->type == GenericEvent && xevent->xcookie.data != nullptr &&
+             (xevent->xcookie.evtype == XI_FocusIn || xevent->xcookie.evtype == XI_FocusOut)) {
+    static int xi_opcode = -1;
+    if (xi_opcode < 0) {
+      int event = 0, error = 0;
+      if (!XQueryExtension(xevent->xcookie.display, "XInputExtension", &xi_opcode, &event,
+                           &error)) {
+        xi_opcode = 0;
+      }
+    }
+    if (xevent->xcookie.extension != xi_opcode) return GDK_FILTER_CONTINUE;
+    const auto* focus = static_cast<const XIFocusInEvent*>(xevent->xcookie.data);
+    xid = focus->event;
+    mode = focus->mode;
+  } else {
+    return GDK_FILTER_CONTINUE;
+  }
+  const auto it = windows_by_xid().find(xid);
+  if (it != windows_by_xid().end()) {
+    it->second->focus_change_by_grab_ = mode == NotifyGrab || mode == NotifyUngrab;
+  }
+  return GDK_FILTER_CONTINUE;
 }
 
 gboolean GtkAppWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self) {
@@ -230,6 +325,14 @@ gboolean GtkAppWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self)
 }
 
 void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
+  static const bool filter_installed = [] {
+    gdk_window_add_filter(nullptr, watch_focus_mode, nullptr);
+    return true;
+  }();
+  (void)filter_installed;
+  windows_by_xid()[gdk_x11_window_get_xid(gtk_widget_get_window(widget))] =
+      static_cast<GtkAppWindow*>(self);
+
   // Without a frame the window manager learns what the user may do from these hints alone.
   const auto& spec = static_cast<GtkAppWindow*>(self)->spec_;
   int functions = GDK_FUNC_MOVE;

@@ -30,6 +30,10 @@ class GtkAppWindow final : public Window {
   Outcome start_move_drag() override;
   Outcome toggle_maximize() override;
   WindowFacts facts() const override;
+  Outcome set_keep_above(bool on) override;
+  Outcome set_input_passthrough(bool on) override;
+  Outcome lower_to_bottom() override;
+  Outcome present_with_focus() override;
   void send_to_page(const std::string& event, const std::string& payload_json) override;
 
   WebKitWebView* web_view() const { return view_; }
@@ -41,6 +45,8 @@ class GtkAppWindow final : public Window {
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static GdkFilterReturn watch_focus_mode(GdkXEvent* xevent, GdkEvent*, gpointer);
 
   void emit(WindowEvent event);
   void place_unmapped(const WindowSpec& spec);
@@ -50,6 +56,10 @@ class GtkAppWindow final : public Window {
   GtkWindow* window_;
   WebKitWebView* view_;
   const WindowEventHandler& handler_;
+  bool present_on_map_ = false;
+  // The last raw focus change came from a keyboard grab (ours or the window manager's), not
+  // from the user moving to another window.
+  bool focus_change_by_grab_ = false;
 };
 
 }  // namespace quillet

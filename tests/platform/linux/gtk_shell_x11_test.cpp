@@ -24,6 +24,7 @@
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_app_window.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet {
@@ -144,7 +145,8 @@ class GtkShellX11 : public ::testing::Test {
     static const XdgUserDirs dirs;
     static const GdkScreenInfo screen;
     static GlibMainThread main_thread;
-    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread});
+    static XcbPointerProbes probes;
+    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes});
     connect_application(*app_);
     for (const auto& spec : shell_config().windows) {
       ASSERT_TRUE(shell_->create_window(spec).is_ok());

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/window_layer.h"
+
+namespace quillet {
+
+// Reads the pointer and the board's frame rectangle from a thread other than the event loop,
+// without going through the toolkit.
+class PointerProbe {
+ public:
+  virtual ~PointerProbe() = default;
+  virtual std::optional<PixelPoint> pointer() = 0;
+  // The board's rectangle including any frame; nothing when the window cannot be read.
+  virtual std::optional<PixelRect> board_frame() = 0;
+};
+
+// Opens a probe on the calling thread; nothing when the window system cannot be reached.
+using PointerProbeFactory = std::function<std::unique_ptr<PointerProbe>()>;
+
+class PointerProbeSource {
+ public:
+  virtual ~PointerProbeSource() = default;
+  // Called on the event-loop thread; the factory it gives is used on the watcher's thread.
+  virtual PointerProbeFactory for_window(Window& board) = 0;
+};
+
+}  // namespace quillet

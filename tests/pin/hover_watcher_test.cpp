@@ -1,0 +1,177 @@
+#include "pin/hover_watcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "fakes/fake_platform.h"
+#include "fakes/fake_shell.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr PixelRect kBoard{100, 50, 340, 540};
+
+TEST(TitleStrip, BothEndsCount) {
+  struct Case {
+    PixelPoint p;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{100, 50}, true}, {{440, 94}, true},  {{270, 94}, true},  {{270, 95}, false},
+      {{99, 60}, false}, {{441, 60}, false}, {{270, 49}, false}, {{440, 95}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(in_title_strip(c.p, kBoard), c.inside) << c.p.x << "," << c.p.y;
+  }
+}
+
+// Drives the watcher on the test's thread: each pause moves to the next scripted pointer, and the
+// script's end switches click-through off.
+class Watcher : public ::testing::Test {
+ protected:
+  void run(std::deque<std::optional<PixelPoint>> script) {
+    flags.click_through_enabled = true;
+    flags.hover_watcher_running = true;
+    auto next = [&] {
+      if (script.empty()) {
+        flags.click_through_enabled = false;
+        return;
+      }
+      probes.set(script.front(), frame);
+      script.pop_front();
+    };
+    next();
+    HoverWatcherDeps deps;
+    deps.flags = &flags;
+    deps.open_probe = probes.for_window(dummy);
+    deps.request_passthrough = [&](bool on) {
+      requests.push_back(on);
+      if (on_request) on_request();
+    };
+    deps.pause = [&](std::chrono::milliseconds period) {
+      EXPECT_EQ(period, std::chrono::milliseconds(80));
+      next();
+    };
+    run_hover_watcher(deps);
+  }
+
+  ClickThroughFlags flags;
+  testing::FakePointerProbes probes;
+  std::optional<PixelRect> frame = kBoard;
+  std::vector<bool> requests;  // pass-through asked for, in order
+  std::function<void()> on_request;
+  std::vector<std::string> journal;
+  testing::FakeWindow dummy{WindowSpec{}, &journal};
+};
+
+TEST_F(Watcher, RequestsOnlyWhenThePointerCrossesTheStripsBorder) {
+  const PixelPoint strip{200, 60}, away{200, 300};
+  run({strip, strip, away, away, away, strip, away});
+  // Taken at once (pointer on the button), passes through when it leaves, taken back on return;
+  // the end step makes the board take the mouse for good.
+  EXPECT_THAT(requests, ElementsAre(false, true, false, true, false));
+  EXPECT_FALSE(flags.hover_watcher_running);
+}
+
+TEST_F(Watcher, PointerAwayFromTheStartMakesOneRequestThenRests) {
+  run({PixelPoint{200, 300}, PixelPoint{210, 310}, PixelPoint{220, 320}});
+  EXPECT_THAT(requests, ElementsAre(false));  // only the end step
+}
+
+TEST_F(Watcher, AFailedLookupCountsAsAway) {
+  frame = std::nullopt;
+  run({PixelPoint{200, 60}, PixelPoint{200, 60}});
+  EXPECT_THAT(requests, ElementsAre(false));
+  frame = kBoard;
+  requests.clear();
+  run({PixelPoint{200, 60}, std::nullopt, PixelPoint{200, 60}});
+  EXPECT_THAT(requests, ElementsAre(false, true, false, false));
+}
+
+TEST_F(Watcher, OffBeforeItStartsOnlyRunsTheEndStep) {
+  flags.hover_watcher_running = true;
+  HoverWatcherDeps deps;
+  deps.flags = &flags;
+  deps.open_probe = probes.for_window(dummy);
+  deps.request_passthrough = [&](bool on) { requests.push_back(on); };
+  deps.pause = [](std::chrono::milliseconds) { FAIL() << "no poll expected"; };
+  run_hover_watcher(deps);
+  EXPECT_THAT(requests, ElementsAre(false));
+  EXPECT_EQ(probes.polls(), 0);
+  EXPECT_FALSE(flags.hover_watcher_running);
+}
+
+TEST_F(Watcher, ASwitchOnWhileEndingKeepsOneWatcherRunning) {
+  // While the watcher runs its end step, click-through comes back on; the switch-on finds a
+  // watcher still running and starts none.
+  int ends = 0;
+  bool refused_second_watcher = false;
+  on_request = [&] {
+    if (flags.click_through_enabled || ends++ > 0) return;
+    flags.click_through_enabled = true;
+    refused_second_watcher = flags.hover_watcher_running.exchange(true);
+    // Then the pointer rests away from the strip, and later click-through ends for good.
+    probes.set(PixelPoint{200, 300}, kBoard);
+  };
+  int polls_after_restart = 0;
+  flags.click_through_enabled = true;
+  flags.hover_watcher_running = true;
+  probes.set(PixelPoint{200, 60}, kBoard);
+  HoverWatcherDeps deps;
+  deps.flags = &flags;
+  deps.open_probe = probes.for_window(dummy);
+  deps.request_passthrough = [&](bool on) {
+    requests.push_back(on);
+    on_request();
+  };
+  deps.pause = [&](std::chrono::milliseconds) {
+    if (ends == 0 || ++polls_after_restart == 3) flags.click_through_enabled = false;
+  };
+  run_hover_watcher(deps);
+  EXPECT_TRUE(refused_second_watcher);
+  // Taken (pointer on strip), end step, then the same thread carries on: the pointer is away,
+  // so pass-through is back on at once; finally the second end step.
+  EXPECT_THAT(requests, ElementsAre(false, false, true, false));
+  EXPECT_FALSE(flags.hover_watcher_running);
+}
+
+TEST(StartHoverWatcher, StartsOneThreadAtATime) {
+  ClickThroughFlags flags;
+  testing::FakePointerProbes probes;
+  probes.set(PixelPoint{200, 300}, kBoard);
+  std::vector<std::string> journal;
+  testing::FakeWindow dummy{WindowSpec{}, &journal};
+  std::atomic<int> opened{0};
+  std::atomic<int> requested{0};
+  auto deps = [&] {
+    HoverWatcherDeps d;
+    d.flags = &flags;
+    d.open_probe = [&, inner = probes.for_window(dummy)] {
+      ++opened;
+      return inner();
+    };
+    d.request_passthrough = [&](bool) { ++requested; };
+    d.pause = [](std::chrono::milliseconds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    return d;
+  };
+  flags.click_through_enabled = true;
+  ASSERT_TRUE(start_hover_watcher(deps()).is_ok());
+  ASSERT_TRUE(start_hover_watcher(deps()).is_ok());
+  while (probes.polls() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  flags.click_through_enabled = false;
+  while (flags.hover_watcher_running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(opened, 1);
+  // Pointer resting away from the strip: no traffic but the end step.
+  EXPECT_EQ(requested, 1);
+}
+
+}  // namespace
+}  // namespace quillet
