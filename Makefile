@@ -36,6 +36,7 @@ bench: build
 	@build/bench/bridge_bench
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
+	@node bench/store_refresh.mjs
 
 clean:
 	rm -rf build
