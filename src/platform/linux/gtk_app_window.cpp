@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 #include <map>
@@ -161,6 +162,24 @@ Outcome GtkAppWindow::set_input_passthrough(bool on) {
   } else {
     gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
   }
+  // A reparenting window manager keeps its frame around the window, and not every one copies
+  // the window's input shape to it; the frame would then take the clicks meant for what lies
+  // beneath. The frame is ours to shape as well: it exists only for this window.
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, GDK_WINDOW_XID(gdk), &root, &parent, &children, &count) != 0) {
+    if (children != nullptr) XFree(children);
+    if (parent != 0 && parent != root) {
+      gdk_x11_display_error_trap_push(gdk_window_get_display(gdk));
+      if (on) {
+        XShapeCombineRectangles(display, parent, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+      } else {
+        XShapeCombineMask(display, parent, ShapeInput, 0, 0, 0, ShapeSet);
+      }
+      gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(gdk));
+    }
+  }
   return Outcome::ok();
 }
 
@@ -184,8 +203,13 @@ Outcome GtkAppWindow::present_with_focus() {
 Outcome GtkAppWindow::start_move_drag() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window_)));
   int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkModifierType buttons{};
+  gdk_window_get_device_position(root, pointer, &x, &y, &buttons);
+  // The page asks after the press; a quick click may be over by then, and a move started with
+  // no button held would leave the window stuck to the pointer.
+  if ((buttons & GDK_BUTTON1_MASK) == 0) return Outcome::ok();
   gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
   return Outcome::ok();
 }

@@ -1,0 +1,206 @@
+// Pin modes, click-through and focus against a real X server and window manager.
+#include "platform/linux/x11_fixture.h"
+
+#include <xcb/xcb.h>
+
+#include "commands/host_actions.h"
+
+namespace quillet::x11test {
+namespace {
+
+std::vector<unsigned long> stacking() {
+  GdkWindow* root = gdk_get_default_root_window();
+  Display* display = GDK_WINDOW_XDISPLAY(root);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> ids;
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(root),
+                         XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* windows = reinterpret_cast<const ::Window*>(data);
+    ids.assign(windows, windows + count);
+    XFree(data);
+  }
+  return ids;
+}
+
+void run_tool(const std::string& command) {
+  gint status = 0;
+  ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr));
+  ASSERT_EQ(status, 0) << command;
+}
+
+class PinX11 : public LiveProgram {
+ protected:
+  void SetUp() override {
+    // The quick entry lies over the middle of the board when shown; keep it out of the way.
+    ASSERT_TRUE(window("entry").hide().is_ok());
+    ASSERT_TRUE(window("main").show().is_ok());
+    ASSERT_TRUE(
+        spin_until([] { return gdk_window_is_viewable(gdk("main")); }, std::chrono::seconds(10)));
+  }
+
+  static GdkRectangle board_frame() {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk("main"), &frame);
+    return frame;
+  }
+
+  // "ok" or the command's error text.
+  std::string dispatch(const char* command, const nlohmann::json& args) {
+    std::string out = "<no reply>";
+    app_->dispatcher.dispatch(command, args,
+                              CommandReply{[&](const nlohmann::json&) { out = "ok"; },
+                                           [&](const std::string& e) { out = e; }});
+    return out;
+  }
+
+  // A plain window of "another program" lying exactly under the board; counts the clicks it gets.
+  struct Beneath {
+    GtkWidget* widget = nullptr;
+    int clicks = 0;
+  };
+  static void open_beneath(Beneath& beneath) {
+    const GdkRectangle frame = board_frame();
+    beneath.widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(beneath.widget), "beneath");
+    gtk_window_set_decorated(GTK_WINDOW(beneath.widget), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(beneath.widget), frame.width, frame.height);
+    gtk_widget_add_events(beneath.widget, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(beneath.widget, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       ++static_cast<Beneath*>(data)->clicks;
+                       return TRUE;
+                     }),
+                     &beneath);
+    gtk_widget_show(beneath.widget);
+    gtk_window_move(GTK_WINDOW(beneath.widget), frame.x, frame.y);
+    spin_until([&] { return gtk_widget_get_mapped(beneath.widget) != 0; }, std::chrono::seconds(5));
+    spin_until([] { return false; }, std::chrono::milliseconds(200));
+  }
+};
+
+TEST_F(PinX11, TopmostSetsAndClearsTheAboveState) {
+  auto above = [] {
+    return contains(atom_list(gdk("main"), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE");
+  };
+  ASSERT_TRUE(app_->requests.set_topmost(window("main"), true).is_ok());
+  EXPECT_TRUE(spin_until(above, std::chrono::seconds(5)));
+  ASSERT_TRUE(app_->requests.set_topmost(window("main"), false).is_ok());
+  EXPECT_TRUE(spin_until([&] { return !above(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(PinX11, PushToBottomLowersTheBoardBelowAnotherWindow) {
+  Beneath other;
+  open_beneath(other);
+  const auto board_id = GDK_WINDOW_XID(gdk("main"));
+  const auto other_id = GDK_WINDOW_XID(gtk_widget_get_window(other.widget));
+  auto index = [](unsigned long id) {
+    const auto list = stacking();
+    return std::find(list.begin(), list.end(), id) - list.begin();
+  };
+  // The other window was opened last, so it lies on top; bring the board above it first.
+  app_->requests.request_focus(window("main"));
+  gtk_window_present(window("main").gtk_window());
+  ASSERT_TRUE(
+      spin_until([&] { return index(board_id) > index(other_id); }, std::chrono::seconds(5)));
+  app_->requests.push_to_bottom(window("main"));
+  EXPECT_TRUE(
+      spin_until([&] { return index(board_id) < index(other_id); }, std::chrono::seconds(5)));
+  gtk_widget_destroy(other.widget);
+}
+
+TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
+  Beneath other;
+  open_beneath(other);
+  gtk_window_present(window("main").gtk_window());
+  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  const GdkRectangle frame = board_frame();
+  const std::string body = std::to_string(frame.x + 170) + " " + std::to_string(frame.y + 480);
+  // On the title text: part of the strip, and not a drag region.
+  const std::string strip = std::to_string(frame.x + 30) + " " + std::to_string(frame.y + 20);
+  auto click_at = [&](const std::string& where) {
+    run_tool("xdotool mousemove " + where + " click 1");
+    spin_until([] { return false; }, std::chrono::milliseconds(150));
+    // The window manager raises a window that is clicked; put the board back on top.
+    gdk_window_raise(gdk("main"));
+    spin_until([] { return false; }, std::chrono::milliseconds(100));
+  };
+
+  click_at(body);
+  EXPECT_EQ(other.clicks, 0) << "the board takes its clicks";
+
+  run_tool("xdotool mousemove " + body);
+  const nlohmann::json on{{"enable", true}}, off{{"enable", false}};
+  ASSERT_EQ(dispatch("set_click_through", on), "ok");
+  click_at(body);
+  EXPECT_EQ(other.clicks, 1) << "the click falls through to the window beneath";
+
+  // Over the top 44 pixels the watcher makes the board take the mouse again within a poll.
+  run_tool("xdotool mousemove " + strip);
+  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  click_at(strip);
+  EXPECT_EQ(other.clicks, 1) << "the title strip is clickable";
+
+  run_tool("xdotool mousemove " + body);
+  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  click_at(body);
+  EXPECT_EQ(other.clicks, 2) << "away from the strip, clicks fall through again";
+
+  ASSERT_EQ(dispatch("set_click_through", off), "ok");
+  EXPECT_TRUE(spin_until([] { return !app_->click_through.hover_watcher_running.load(); },
+                         std::chrono::seconds(2)));
+  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  click_at(body);
+  EXPECT_EQ(other.clicks, 2) << "click-through is off";
+  gtk_widget_destroy(other.widget);
+}
+
+TEST_F(PinX11, FocusGoesToAWindowWithNoUserEvent) {
+  show_quick_entry(*app_);
+  EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
+                         std::chrono::seconds(5)));
+  toggle_board(*app_);  // visible without the focus: brought forward and focused
+  EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("main").gtk_window()) != 0; },
+                         std::chrono::seconds(5)));
+}
+
+TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
+  show_quick_entry(*app_);
+  ASSERT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
+                         std::chrono::seconds(5)));
+  std::vector<std::pair<std::string, WindowEvent>> events;
+  app_->shell.set_window_event_handler(
+      [&](Window& w, WindowEvent e) { events.emplace_back(w.label(), e); });
+
+  // Another client grabs the keyboard for a moment, as a hotkey or the window manager does.
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  free(xcb_grab_keyboard_reply(
+      other,
+      xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+  xcb_flush(other);
+  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  xcb_disconnect(other);
+  EXPECT_TRUE(events.empty()) << events.size() << " focus events from a grab";
+
+  // A real move to another window is a loss.
+  gtk_window_present_with_time(window("main").gtk_window(), gdk_x11_get_server_time(gdk("main")));
+  EXPECT_TRUE(spin_until(
+      [&] {
+        return std::find(events.begin(), events.end(),
+                         std::pair<std::string, WindowEvent>{"entry", WindowEvent::FocusLost}) !=
+               events.end();
+      },
+      std::chrono::seconds(5)));
+  connect_application(*app_);
+}
+
+}  // namespace
+}  // namespace quillet::x11test

@@ -1,0 +1,184 @@
+// A live program for tests against a real X server and window manager: the GTK shell, both
+// windows with their pages, and the application wired as in the program. Needs a display; the
+// end-to-end suite runs these tests inside its private desktop.
+#pragma once
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines macros (None, Bool) that clash with its names.
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/assembly.h"
+#include "commands/host_commands.h"
+#include "app/embedded_file.h"
+#include "app/page_assets.h"
+#include "app/shell_config.h"
+#include "platform/linux/gdk_screen.h"
+#include "platform/linux/glib_main_thread.h"
+#include "platform/linux/gtk_app_window.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/xcb_pointer_probe.h"
+#include "platform/linux/xdg_user_dirs.h"
+
+namespace quillet::x11test {
+
+inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  // Blocking iterations answer events at once; the tick bounds each wait so the deadline holds.
+  const guint tick = g_timeout_add(
+      5, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool met = true;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      met = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(tick);
+  return met;
+}
+
+inline std::vector<std::string> atom_list(GdkWindow* window, const char* property) {
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::string> names;
+  if (XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, property, False), 0,
+                         1024, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      names.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  return names;
+}
+
+inline bool contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Pixel counts by 0xRRGGBB over the window's area as the X server shows it.
+inline std::map<unsigned, int> colours(GdkWindow* window) {
+  std::map<unsigned, int> counts;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                               gdk_window_get_height(window));
+  if (shot == nullptr) return counts;
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      ++counts[(unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2]];
+    }
+  }
+  g_object_unref(shot);
+  return counts;
+}
+
+// Runs `body` as an async function in the page's own (main) world and returns its result as text.
+inline std::string run_in_page(WebKitWebView* view, const std::string& body) {
+  struct Finished {
+    bool done = false;
+    std::string text;
+  } finished;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Finished*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          out->text = std::string("<script failed: ") + (error ? error->message : "?") + ">";
+          g_clear_error(&error);
+        } else {
+          gchar* text = jsc_value_to_string(value);
+          out->text = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        out->done = true;
+      },
+      &finished);
+  spin_until([&] { return finished.done; }, std::chrono::seconds(30));
+  return finished.text;
+}
+
+// The page's own protocol, spoken from a test script: one call, its reply as JSON text.
+inline std::string call_script(const std::string& cmd, const std::string& args_js) {
+  return "const id = Math.floor(Math.random() * 1e9);"
+         "return await new Promise((resolve) => {"
+         "  addEventListener('message', (e) => {"
+         "    if (e.source === window && e.data && e.data.quillet === 'reply' && e.data.id === id)"
+         "      resolve(JSON.stringify(e.data));"
+         "  });"
+         "  postMessage({ quillet: 'call', id, cmd: '" +
+         cmd + "', args: " + args_js +
+         " }, location.origin);"
+         "  setTimeout(() => resolve('timeout'), 2000);"
+         "});";
+}
+
+class LiveProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (app_ != nullptr) return;  // one program per process, shared by every suite
+    static const PageAssets page(page_files(), shell_config().page);
+    auto made = make_gtk_shell(page, icon_files());
+    ASSERT_TRUE(made.is_ok()) << made.message();
+    shell_ = made.value().release();
+    static const XdgUserDirs dirs;
+    static const GdkScreenInfo screen;
+    static GlibMainThread main_thread;
+    static XcbPointerProbes probes;
+    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes});
+    install_host_commands(*app_);
+    connect_application(*app_);
+    for (const auto& spec : shell_config().windows) {
+      ASSERT_TRUE(shell_->create_window(spec).is_ok());
+    }
+    ASSERT_TRUE(
+        spin_until([] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); },
+                   std::chrono::seconds(20)))
+        << "both pages announce themselves";
+  }
+
+  static WebKitWebView* view(const char* label) { return window(label).web_view(); }
+  static GtkAppWindow& window(const char* label) {
+    return dynamic_cast<GtkAppWindow&>(*shell_->find_window(label));
+  }
+  static GdkWindow* gdk(const char* label) {
+    return gtk_widget_get_window(GTK_WIDGET(window(label).gtk_window()));
+  }
+
+  static inline WebViewShell* shell_ = nullptr;
+  static inline Application* app_ = nullptr;
+};
+
+inline nlohmann::json reply_of(WebKitWebView* view, const std::string& cmd,
+                               const std::string& args) {
+  const std::string text = run_in_page(view, call_script(cmd, args));
+  auto reply = nlohmann::json::parse(text, nullptr, false);
+  EXPECT_FALSE(reply.is_discarded()) << text;
+  return reply;
+}
+
+}  // namespace quillet::x11test
