@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/shell_config.h"
+#include "autostart/autostart_service.h"
 #include "commands/command_dispatcher.h"
 #include "ipc/event_hub.h"
 #include "pin/pin_state.h"
@@ -25,6 +26,7 @@ struct PlatformServices {
   const Screen& screen;
   MainThreadPoster& main_thread;
   PointerProbeSource& pointer_probes;
+  AutostartService& autostart;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -38,6 +40,7 @@ struct Application {
         screen(platform.screen),
         main_thread(platform.main_thread),
         pointer_probes(platform.pointer_probes),
+        autostart(platform.autostart),
         database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
         events(platform.shell, config),
         requests(platform.shell, platform.main_thread) {}
@@ -47,6 +50,7 @@ struct Application {
   const Screen& screen;
   MainThreadPoster& main_thread;
   PointerProbeSource& pointer_probes;
+  AutostartService& autostart;
   MigrationRegistry migrations;
   DatabaseBridge database;
   EventHub events;

@@ -7,6 +7,9 @@
 #include "app/embedded_file.h"
 #include "app/page_assets.h"
 #include "app/setup_hook.h"
+#include "autostart/autostart_files.h"
+#include "autostart/xdg_autostart.h"
+#include "platform/linux/executable_path.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
@@ -17,6 +20,16 @@ namespace quillet {
 
 void run_host() {
   const ShellConfig& config = shell_config();
+  // Start on login names this very program, so it must know where it lives before anything else.
+  const auto executable = read_executable_path();
+  if (!executable.is_ok()) {
+    std::cerr << "quillet: cannot read the path of the running program: " << executable.message()
+              << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
+  static PosixAutostartFiles autostart_files;
+  static XdgAutostart autostart(autostart_files, xdg_autostart_dirs_from_environment(),
+                                AutostartEntry{config.product_name, executable.value(), {}});
   static const PageAssets page(page_files(), config.page);
   auto shell = make_gtk_shell(page, icon_files());
   if (!shell.is_ok()) {
@@ -27,9 +40,9 @@ void run_host() {
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
-  std::exit(start_application(config,
-                              {*shell.value(), user_dirs, screen, main_thread, pointer_probes},
-                              std::cerr, run_setup_hook));
+  std::exit(start_application(
+      config, {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart},
+      std::cerr, run_setup_hook));
 }
 
 }  // namespace quillet

@@ -77,6 +77,14 @@ void set_click_through(Application& app, const json& args, const CommandReply& r
   reply.resolve(nullptr);
 }
 
+void set_autostart(Application& app, const json& args, const CommandReply& reply) {
+  const auto enable = argument<bool>("set_autostart", args, "enable", reply);
+  if (!enable) return;
+  const auto done = *enable ? app.autostart.enable_autostart() : app.autostart.disable_autostart();
+  if (!done.is_ok()) return reply.reject(done.message());
+  reply.resolve(nullptr);
+}
+
 }  // namespace
 
 void install_host_commands(Application& app) {
@@ -85,6 +93,9 @@ void install_host_commands(Application& app) {
   });
   app.dispatcher.add("set_click_through", [&app](const json& args, const CommandReply& reply) {
     set_click_through(app, args, reply);
+  });
+  app.dispatcher.add("set_autostart", [&app](const json& args, const CommandReply& reply) {
+    set_autostart(app, args, reply);
   });
 }
 

@@ -159,6 +159,19 @@ TEST_F(HostCommands, SettingAPinModeEndsClickThrough) {
               ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
 }
 
+TEST_F(HostCommands, SetAutostartSwitchesStartOnLoginAndReportsItsFailures) {
+  EXPECT_EQ(call("set_autostart", {{"enable", true}}), "ok null");
+  EXPECT_TRUE(fakes.autostart.enabled);
+  EXPECT_EQ(call("set_autostart", {{"enable", false}}), "ok null");
+  EXPECT_FALSE(fakes.autostart.enabled);
+  fakes.autostart.enable_error = "Access is denied. (0x80070005)";
+  EXPECT_EQ(call("set_autostart", {{"enable", true}}), "error Access is denied. (0x80070005)");
+  EXPECT_EQ(call("set_autostart", {{"enable", 1}}),
+            "error set_autostart: argument \"enable\" must be a boolean");
+  EXPECT_EQ(fakes.autostart.calls, (std::vector<std::string>{"enable", "disable", "enable"}));
+  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+}
+
 class HostActions : public HostCommands {};
 
 TEST_F(HostActions, ToggleBoard) {

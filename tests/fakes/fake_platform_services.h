@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/application.h"
+#include "fakes/fake_autostart.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_user_dirs.h"
@@ -11,13 +12,14 @@ namespace quillet::testing {
 struct FakePlatformServices {
   explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
       : dirs(std::move(data_home)) {}
-  PlatformServices services() { return {shell, dirs, screen, main_thread, probes}; }
+  PlatformServices services() { return {shell, dirs, screen, main_thread, probes, autostart}; }
 
   FakeShell shell;
   FakeUserDirs dirs;
   FakeScreen screen;
   FakeMainThread main_thread;
   FakePointerProbes probes;
+  FakeAutostart autostart;
 };
 
 }  // namespace quillet::testing

@@ -19,10 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/assembly.h"
-#include "commands/host_commands.h"
 #include "app/embedded_file.h"
 #include "app/page_assets.h"
 #include "app/shell_config.h"
+#include "commands/host_commands.h"
+#include "fakes/fake_autostart.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_app_window.h"
@@ -149,7 +150,8 @@ class LiveProgram : public ::testing::Test {
     static const GdkScreenInfo screen;
     static GlibMainThread main_thread;
     static XcbPointerProbes probes;
-    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes});
+    static testing::FakeAutostart autostart;
+    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes, autostart});
     install_host_commands(*app_);
     connect_application(*app_);
     for (const auto& spec : shell_config().windows) {
