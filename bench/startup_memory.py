@@ -4,9 +4,9 @@
 Prints figures, never passes or fails. Every run gets a fresh private desktop from the end-to-end
 rig (Xvfb + openbox + its own D-Bus, fresh XDG folders), so no run inherits caches from another.
 
-  start-up   spawn -> the "main" page's first script reaching the host. The program prints
-             `quillet-trace: page-ready <label> <CLOCK_MONOTONIC ms>` with QUILLET_STARTUP_TRACE=1;
-             time.monotonic() reads the same clock and is taken just before the spawn.
+  start-up   spawn -> the "main" page's first script. Each page stamps its first script with the
+             wall clock and the program prints `quillet-trace: page-ready <label> <ms since
+             1970>` with QUILLET_STARTUP_TRACE=1; time.time() is read just before the spawn.
   memory     once every window's page has reported, 3 s more, then Rss and Pss from
              /proc/<pid>/smaps_rollup summed over the program and all its descendants.
 
@@ -174,7 +174,7 @@ def measure(config):
     with Desktop() as desktop:
         time.sleep(0.2)  # let the fresh desktop settle before the clock starts
         env = config.env()
-        spawn_ms = time.monotonic() * 1e3
+        spawn_ms = time.time() * 1e3
         proc = desktop.start_program(extra_env=env, binary=config.binary)
 
         def all_ready():

@@ -14,22 +14,22 @@
  * Flags are read from the command line and, after it, from the environment variable
  * BENCH_MINIMAL_FLAGS (space-separated), for launchers that cannot pass arguments.
  *
- * With QUILLET_STARTUP_TRACE=1 in the environment, each page's first script reaching the host
- * prints "quillet-trace: page-ready <label> <CLOCK_MONOTONIC ms>" to standard error, as our
- * program does ("main" for the shown window, "entry" for the hidden one). */
+ * With QUILLET_STARTUP_TRACE=1 in the environment, each page reports when its first script ran
+ * and the host prints "quillet-trace: page-ready <label> <wall-clock ms since 1970>" to standard
+ * error, as our program does ("main" for the shown window, "entry" for the hidden one). */
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <webkit2/webkit2.h>
 
 static const char kPage[] =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>bench</title></head><body>"
     "<script type=\"module\">"
-    "window.webkit?.messageHandlers?.quilletReady?.postMessage('ready');"
+    "window.webkit?.messageHandlers?.quilletReady?.postMessage("
+    "performance.timeOrigin + performance.now());"
     "</script></body></html>";
 
 typedef struct {
@@ -93,11 +93,9 @@ static void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 static void on_page_ready(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                           gpointer label) {
   (void)manager;
-  (void)result;
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", (const char*)label,
-          (double)now.tv_sec * 1e3 + (double)now.tv_nsec / 1e6);
+  /* The page's own wall-clock stamp of its first script, in milliseconds since 1970. */
+  const double started = jsc_value_to_double(webkit_javascript_result_get_js_value(result));
+  fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", (const char*)label, started);
 }
 
 /* A view with its own content manager; `related` (may be NULL) lends its web process. */

@@ -103,7 +103,7 @@ export function createHost(transport: Transport) {
     hideWindow: () => invoke<null>('window.hide'),
     onFocusChanged: (handler: (focused: boolean) => void) =>
       listen<boolean>(FOCUS_EVENT, (e) => handler(e.payload === true)),
-    announceReady: () => invoke<null>('page.ready'),
+    announceReady: (startedAt: number) => invoke<null>('page.ready', { startedAt }),
   };
 }
 

@@ -3,6 +3,9 @@ import { host, installDragRegions, windowLabel } from './host';
 import { RootView } from './views/RootView';
 import './styles.css';
 
-void host().announceReady();
+// When this page's script started, on the wall clock, for the start-up trace.
+const startedAt = performance.timeOrigin + performance.now();
+
+void host().announceReady(startedAt);
 installDragRegions(document, host());
 render(<RootView label={windowLabel()} />, document.getElementById('root')!);

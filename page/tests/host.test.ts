@@ -43,7 +43,7 @@ describe('invoke', () => {
     ['emit without payload', (h: ReturnType<typeof createHost>) => h.emit('x'), { cmd: 'event.emit', args: { event: 'x', payload: null } }],
     ['emitTo', (h: ReturnType<typeof createHost>) => h.emitTo('main', 'x', false), { cmd: 'event.emit_to', args: { label: 'main', event: 'x', payload: false } }],
     ['hideWindow', (h: ReturnType<typeof createHost>) => h.hideWindow(), { cmd: 'window.hide', args: {} }],
-    ['announceReady', (h: ReturnType<typeof createHost>) => h.announceReady(), { cmd: 'page.ready', args: {} }],
+    ['announceReady', (h: ReturnType<typeof createHost>) => h.announceReady(1.5e12), { cmd: 'page.ready', args: { startedAt: 1.5e12 } }],
   ])('%s sends its call', (_name, act, expected) => {
     const { transport, sent } = fakeTransport();
     void act(createHost(transport));

@@ -16,14 +16,19 @@ std::string to_text(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// For the benchmark and the end-to-end tests: when each page's script started, on the same
-// monotonic clock a parent process reads.
-void trace_page_ready(const std::string& label) {
+// For the benchmark and the end-to-end tests: when each page's script started, as the page
+// stamped it on the wall clock (milliseconds since 1970). The call itself may reach the host a
+// little later when the event loop is busy creating windows.
+void trace_page_ready(const std::string& label, const json& args) {
   static const bool enabled = std::getenv("QUILLET_STARTUP_TRACE") != nullptr;
   if (!enabled) return;
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(),
-               std::chrono::duration<double, std::milli>(now).count());
+  const auto stamp = args.find("startedAt");
+  const double started = stamp != args.end() && stamp->is_number()
+                             ? stamp->get<double>()
+                             : std::chrono::duration<double, std::milli>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+  std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(), started);
 }
 
 bool route_event(Application& app, std::string_view cmd, const json& args, const PageReply& reply) {
@@ -89,7 +94,7 @@ void route_page_call(Application& app, Window& from, const std::string& message,
 
   if (name == "page.ready") {
     app.events.mark_ready(from.label());
-    trace_page_ready(from.label());
+    trace_page_ready(from.label(), args);
     reply.resolve("null");
     return;
   }
