@@ -33,8 +33,8 @@ void restore_interaction(Application& app) {
 }
 
 void clean_up_at_exit(Application& app) {
-  for (const auto& spec : app.config.windows) {
-    if (Window* window = app.shell.find_window(spec.label)) (void)window->hide();
+  for (const auto& window_spec : app.config.windows) {
+    if (Window* window = app.shell.find_window(window_spec.label)) (void)window->hide();
   }
 }
 

@@ -24,7 +24,9 @@ void WindowRequests::post_mouse_passthrough(const std::string& label, bool on) {
   });
 }
 
-void WindowRequests::push_to_bottom(Window& window) { (void)window.lower_to_bottom(); }
+void WindowRequests::push_to_bottom(Window& window) {
+  (void)window.lower_to_bottom();
+}
 
 void WindowRequests::request_focus(Window& window) {
   const auto facts = window.facts();

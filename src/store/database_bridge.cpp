@@ -128,63 +128,58 @@ BridgeReply DatabaseBridge::load(const json& args) {
   return BridgeReply::value(std::move(result));
 }
 
-BridgeReply DatabaseBridge::execute(const json& args) {
+BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
+                                          const StatementBody& body) {
   std::string error;
-  auto call = statement_args("execute", args, error);
+  auto call = statement_args(op, args, error);
   if (!call) return BridgeReply::failure(error);
   auto pool = find(call->db);
   if (!pool) return BridgeReply::failure("database " + call->db + " not loaded");
   auto lease = pool->acquire();
   if (!lease.is_ok()) return BridgeReply::failure(lease.message());
   Connection& connection = *lease.value();
-  sqlite3* db = connection.handle();
-
-  auto statement = connection.prepare(call->query);
-  if (!statement.is_ok()) return BridgeReply::failure(statement.message());
-  const auto changes_before = sqlite3_total_changes64(db);
-  if (sqlite3_stmt* stmt = statement.value().get()) {
-    if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
-      return BridgeReply::failure(bound.message());
-    }
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
-  }
-  // sqlite3_changes64 keeps the count of the connection's last data change, so a statement that
-  // changed nothing would report an earlier statement's count.
-  const auto changed = sqlite3_total_changes64(db) == changes_before ? 0 : sqlite3_changes64(db);
-  return BridgeReply::value("[" + std::to_string(changed) + "," +
-                            std::to_string(sqlite3_last_insert_rowid(db)) + "]");
-}
-
-BridgeReply DatabaseBridge::select(const json& args) {
-  std::string error;
-  auto call = statement_args("select", args, error);
-  if (!call) return BridgeReply::failure(error);
-  auto pool = find(call->db);
-  if (!pool) return BridgeReply::failure("database " + call->db + " not loaded");
-  auto lease = pool->acquire();
-  if (!lease.is_ok()) return BridgeReply::failure(lease.message());
-  Connection& connection = *lease.value();
-
   auto statement = connection.prepare(call->query);
   if (!statement.is_ok()) return BridgeReply::failure(statement.message());
   sqlite3_stmt* stmt = statement.value().get();
-  if (stmt == nullptr) return BridgeReply::value("[]");
-  if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
-    return BridgeReply::failure(bound.message());
+  if (stmt != nullptr) {
+    if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
+      return BridgeReply::failure(bound.message());
+    }
   }
-  const RowJsonWriter writer(stmt);
-  std::string rows = "[";
-  int step;
-  while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (rows.size() > 1) rows += ',';
-    writer.append_row(rows);
-  }
-  if (step != SQLITE_DONE) return BridgeReply::failure(database_error(connection.handle()));
-  rows += ']';
-  return BridgeReply::value(std::move(rows));
+  return body(connection.handle(), stmt);
+}
+
+BridgeReply DatabaseBridge::execute(const json& args) {
+  return run_statement("execute", args, [](sqlite3* db, sqlite3_stmt* stmt) {
+    const auto changes_before = sqlite3_total_changes64(db);
+    if (stmt != nullptr) {
+      int step;
+      while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+      if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
+    }
+    // sqlite3_changes64 keeps the count of the connection's last data change, so a statement
+    // that changed nothing would report an earlier statement's count.
+    const auto changed = sqlite3_total_changes64(db) == changes_before ? 0 : sqlite3_changes64(db);
+    return BridgeReply::value("[" + std::to_string(changed) + "," +
+                              std::to_string(sqlite3_last_insert_rowid(db)) + "]");
+  });
+}
+
+BridgeReply DatabaseBridge::select(const json& args) {
+  return run_statement("select", args, [](sqlite3* db, sqlite3_stmt* stmt) {
+    if (stmt == nullptr) return BridgeReply::value("[]");
+    const RowJsonWriter writer(stmt);
+    std::string rows = "[";
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+      if (rows.size() > 1) rows += ',';
+      writer.append_row(rows);
+    }
+    if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
+    rows += ']';
+    return BridgeReply::value(std::move(rows));
+  });
 }
 
 BridgeReply DatabaseBridge::close(const json& args) {

@@ -50,22 +50,23 @@ TEST(ShellConfig, BoardAndQuickEntryDifferWhereTheyShould) {
 }
 
 TEST(ShellConfig, PropertiesBothWindowsShare) {
-  for (const auto& spec : shell_config().windows) {
-    SCOPED_TRACE(spec.label);
-    EXPECT_EQ(spec.page, "index.html");
-    EXPECT_FALSE(spec.max_size.has_value());
-    EXPECT_TRUE(spec.centered);
-    EXPECT_TRUE(spec.create_at_startup);
-    EXPECT_FALSE(spec.decorations);
-    EXPECT_TRUE(spec.maximizable && spec.minimizable && spec.closable);
-    EXPECT_FALSE(spec.always_on_bottom);
-    EXPECT_TRUE(spec.shadow);
-    EXPECT_FALSE(spec.transparent);
-    EXPECT_TRUE(spec.focus_on_show && spec.focusable);
-    EXPECT_FALSE(spec.fullscreen || spec.maximized || spec.content_protected ||
-                 spec.visible_on_all_workspaces);
-    EXPECT_EQ(spec.theme, ColorTheme::FollowSystem);
-    EXPECT_FALSE(spec.background_color || spec.user_agent || spec.additional_browser_args);
+  for (const auto& window_spec : shell_config().windows) {
+    SCOPED_TRACE(window_spec.label);
+    EXPECT_EQ(window_spec.page, "index.html");
+    EXPECT_FALSE(window_spec.max_size.has_value());
+    EXPECT_TRUE(window_spec.centered);
+    EXPECT_TRUE(window_spec.create_at_startup);
+    EXPECT_FALSE(window_spec.decorations);
+    EXPECT_TRUE(window_spec.maximizable && window_spec.minimizable && window_spec.closable);
+    EXPECT_FALSE(window_spec.always_on_bottom);
+    EXPECT_TRUE(window_spec.shadow);
+    EXPECT_FALSE(window_spec.transparent);
+    EXPECT_TRUE(window_spec.focus_on_show && window_spec.focusable);
+    EXPECT_FALSE(window_spec.fullscreen || window_spec.maximized || window_spec.content_protected ||
+                 window_spec.visible_on_all_workspaces);
+    EXPECT_EQ(window_spec.theme, ColorTheme::FollowSystem);
+    EXPECT_FALSE(window_spec.background_color || window_spec.user_agent ||
+                 window_spec.additional_browser_args);
   }
 }
 

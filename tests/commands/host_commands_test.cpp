@@ -19,7 +19,8 @@ using ::testing::IsEmpty;
 class HostCommands : public ::testing::Test {
  protected:
   HostCommands() : app(shell_config(), fakes.services()) {
-    for (const auto& spec : shell_config().windows) (void)fakes.shell.create_window(spec);
+    for (const auto& window_spec : shell_config().windows)
+      (void)fakes.shell.create_window(window_spec);
     install_host_commands(app);
     connect_application(app);
     app.events.mark_ready("main");

@@ -23,7 +23,7 @@ TEST(WindowEvents, OnlyACloseRequestChangesVisibility) {
     testing::FakePlatformServices fakes;
     auto& shell = fakes.shell;
     Application app(shell_config(), fakes.services());
-    for (const auto& spec : shell_config().windows) (void)shell.create_window(spec);
+    for (const auto& window_spec : shell_config().windows) (void)shell.create_window(window_spec);
     auto& window = *shell.find_window(c.label);
     (void)window.show();
     handle_window_event(app, window, c.event);

@@ -13,17 +13,17 @@ namespace quillet::testing {
 
 class FakeWindow final : public Window {
  public:
-  explicit FakeWindow(const WindowSpec& spec, std::vector<std::string>* journal)
-      : spec(spec), journal_(journal) {}
+  explicit FakeWindow(const WindowSpec& window_spec, std::vector<std::string>* journal)
+      : window_spec(window_spec), journal_(journal) {}
 
-  const std::string& label() const override { return spec.label; }
+  const std::string& label() const override { return window_spec.label; }
   Outcome show() override {
-    journal_->push_back("show " + spec.label);
+    journal_->push_back("show " + window_spec.label);
     visible = true;
     return Outcome::ok();
   }
   Outcome hide() override {
-    journal_->push_back("hide " + spec.label);
+    journal_->push_back("hide " + window_spec.label);
     visible = false;
     return Outcome::ok();
   }
@@ -42,8 +42,8 @@ class FakeWindow final : public Window {
   WindowFacts facts() const override {
     WindowFacts f = facts_value;
     f.visible = visible;
-    f.title = spec.title;
-    f.resizable = spec.resizable;
+    f.title = window_spec.title;
+    f.resizable = window_spec.resizable;
     return f;
   }
   void send_to_page(const std::string& event, const std::string& payload) override {
@@ -65,7 +65,7 @@ class FakeWindow final : public Window {
     return record("present");
   }
 
-  WindowSpec spec;
+  WindowSpec window_spec;
   bool visible = false;
   WindowFacts facts_value;
   bool above = false;
@@ -79,7 +79,7 @@ class FakeWindow final : public Window {
     return std::nullopt;
   }
   Outcome record(const std::string& what) {
-    journal_->push_back(what + " " + spec.label);
+    journal_->push_back(what + " " + window_spec.label);
     return Outcome::ok();
   }
   std::vector<std::string>* journal_;
@@ -100,13 +100,13 @@ class FakeShell final : public WebViewShell {
     return exit_code;
   }
 
-  Result<Window*> create_window(const WindowSpec& spec) override {
-    journal.push_back("create " + spec.label);
-    if (auto it = create_failures.find(spec.label); it != create_failures.end()) {
+  Result<Window*> create_window(const WindowSpec& window_spec) override {
+    journal.push_back("create " + window_spec.label);
+    if (auto it = create_failures.find(window_spec.label); it != create_failures.end()) {
       return Result<Window*>::error(it->second);
     }
-    auto& window = windows.emplace_back(spec, &journal);
-    if (spec.visible) (void)window.show();
+    auto& window = windows.emplace_back(window_spec, &journal);
+    if (window_spec.visible) (void)window.show();
     return static_cast<Window*>(&window);
   }
 

@@ -19,7 +19,8 @@ using ::testing::IsEmpty;
 class HostRouter : public ::testing::Test {
  protected:
   HostRouter() : fakes(temp.path()), app(shell_config(), fakes.services()) {
-    for (const auto& spec : shell_config().windows) (void)fakes.shell.create_window(spec);
+    for (const auto& window_spec : shell_config().windows)
+      (void)fakes.shell.create_window(window_spec);
     fakes.shell.set_page_call_handler(
         [this](Window& from, const std::string& message, PageReply reply) {
           route_page_call(app, from, message, std::move(reply));

@@ -27,17 +27,17 @@ int px(double logical) {
   return static_cast<int>(std::lround(logical));
 }
 
-void apply_size_limits(GtkWindow* window, const WindowSpec& spec) {
+void apply_size_limits(GtkWindow* window, const WindowSpec& window_spec) {
   GdkGeometry geometry{};
   int hints = 0;
-  if (spec.min_size) {
-    geometry.min_width = px(spec.min_size->width);
-    geometry.min_height = px(spec.min_size->height);
+  if (window_spec.min_size) {
+    geometry.min_width = px(window_spec.min_size->width);
+    geometry.min_height = px(window_spec.min_size->height);
     hints |= GDK_HINT_MIN_SIZE;
   }
-  if (spec.max_size) {
-    geometry.max_width = px(spec.max_size->width);
-    geometry.max_height = px(spec.max_size->height);
+  if (window_spec.max_size) {
+    geometry.max_width = px(window_spec.max_size->width);
+    geometry.max_height = px(window_spec.max_size->height);
     hints |= GDK_HINT_MAX_SIZE;
   }
   if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
@@ -45,35 +45,36 @@ void apply_size_limits(GtkWindow* window, const WindowSpec& spec) {
 
 }  // namespace
 
-GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* icons,
+GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
                            const WindowEventHandler& handler)
-    : label_(spec.label),
-      spec_(spec),
+    : label_(window_spec.label),
+      spec_(window_spec),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       view_(view),
       handler_(handler) {
-  gtk_window_set_title(window_, spec.title.c_str());
-  gtk_window_set_role(window_, spec.label.c_str());
-  gtk_window_set_default_size(window_, px(spec.size.width), px(spec.size.height));
-  apply_size_limits(window_, spec);
-  gtk_window_set_resizable(window_, spec.resizable);
-  gtk_window_set_decorated(window_, spec.decorations);
-  gtk_window_set_deletable(window_, spec.closable);
-  gtk_window_set_keep_above(window_, spec.always_on_top);
-  gtk_window_set_keep_below(window_, spec.always_on_bottom);
-  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
-  gtk_window_set_focus_on_map(window_, spec.focus_on_show);
-  gtk_window_set_accept_focus(window_, spec.focusable);
-  if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  if (spec.visible_on_all_workspaces) gtk_window_stick(window_);
-  if (spec.maximized) gtk_window_maximize(window_);
-  if (spec.fullscreen) gtk_window_fullscreen(window_);
+  gtk_window_set_title(window_, window_spec.title.c_str());
+  gtk_window_set_role(window_, window_spec.label.c_str());
+  gtk_window_set_default_size(window_, px(window_spec.size.width), px(window_spec.size.height));
+  apply_size_limits(window_, window_spec);
+  gtk_window_set_resizable(window_, window_spec.resizable);
+  gtk_window_set_decorated(window_, window_spec.decorations);
+  gtk_window_set_deletable(window_, window_spec.closable);
+  gtk_window_set_keep_above(window_, window_spec.always_on_top);
+  gtk_window_set_keep_below(window_, window_spec.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window_, window_spec.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, window_spec.focus_on_show);
+  gtk_window_set_accept_focus(window_, window_spec.focusable);
+  if (window_spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (window_spec.visible_on_all_workspaces) gtk_window_stick(window_);
+  if (window_spec.maximized) gtk_window_maximize(window_);
+  if (window_spec.fullscreen) gtk_window_fullscreen(window_);
   if (icons != nullptr) gtk_window_set_icon_list(window_, icons);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // A fixed-size window takes its size from its content, and a web view asks for none.
-  if (!spec.resizable)
-    gtk_widget_set_size_request(GTK_WIDGET(view_), px(spec.size.width), px(spec.size.height));
+  if (!window_spec.resizable)
+    gtk_widget_set_size_request(GTK_WIDGET(view_), px(window_spec.size.width),
+                                px(window_spec.size.height));
   gtk_widget_show(GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -84,22 +85,22 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* i
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
-  if (!spec.visible) place_unmapped(spec);
+  if (!window_spec.visible) place_unmapped(window_spec);
 }
 
-void GtkAppWindow::place_unmapped(const WindowSpec& spec) {
+void GtkAppWindow::place_unmapped(const WindowSpec& window_spec) {
   // GTK sizes and centres a window only when it is first shown; until then its X window would
   // sit at the origin with a guessed size.
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkDisplay* display = gdk_window_get_display(gdk);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-  const int width = px(spec.size.width);
-  const int height = px(spec.size.height);
+  const int width = px(window_spec.size.width);
+  const int height = px(window_spec.size.height);
   GdkRectangle area{0, 0, width, height};
   if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
-  const int x = spec.centered ? area.x + (area.width - width) / 2 : area.x;
-  const int y = spec.centered ? area.y + (area.height - height) / 2 : area.y;
+  const int x = window_spec.centered ? area.x + (area.width - width) / 2 : area.x;
+  const int y = window_spec.centered ? area.y + (area.height - height) / 2 : area.y;
   gdk_window_move_resize(gdk, x, y, width, height);
 }
 
@@ -358,12 +359,12 @@ void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
       static_cast<GtkAppWindow*>(self);
 
   // Without a frame the window manager learns what the user may do from these hints alone.
-  const auto& spec = static_cast<GtkAppWindow*>(self)->spec_;
+  const auto& window_spec = static_cast<GtkAppWindow*>(self)->spec_;
   int functions = GDK_FUNC_MOVE;
-  if (spec.resizable) functions |= GDK_FUNC_RESIZE;
-  if (spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
-  if (spec.maximizable && spec.resizable) functions |= GDK_FUNC_MAXIMIZE;
-  if (spec.closable) functions |= GDK_FUNC_CLOSE;
+  if (window_spec.resizable) functions |= GDK_FUNC_RESIZE;
+  if (window_spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (window_spec.maximizable && window_spec.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (window_spec.closable) functions |= GDK_FUNC_CLOSE;
   gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(functions));
 }
 

@@ -14,7 +14,7 @@ namespace quillet {
 class GtkAppWindow final : public Window {
  public:
   // `handler` is the shell's, which outlives every window.
-  GtkAppWindow(const WindowSpec& spec, WebKitWebView* view, GList* icons,
+  GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
                const WindowEventHandler& handler);
   GtkAppWindow(const GtkAppWindow&) = delete;
   GtkAppWindow& operator=(const GtkAppWindow&) = delete;
@@ -49,7 +49,7 @@ class GtkAppWindow final : public Window {
   static GdkFilterReturn watch_focus_mode(GdkXEvent* xevent, GdkEvent*, gpointer);
 
   void emit(WindowEvent event);
-  void place_unmapped(const WindowSpec& spec);
+  void place_unmapped(const WindowSpec& window_spec);
 
   std::string label_;
   const WindowSpec& spec_;

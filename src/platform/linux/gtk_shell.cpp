@@ -67,14 +67,14 @@ class GtkShell final : public WebViewShell {
     return exit_code_;
   }
 
-  Result<Window*> create_window(const WindowSpec& spec) override {
-    WebKitWebView* view = new_web_view(spec.label);
+  Result<Window*> create_window(const WindowSpec& window_spec) override {
+    WebKitWebView* view = new_web_view(window_spec.label);
     if (view == nullptr) return Result<Window*>::error("could not create the web view");
-    auto& window = windows_.emplace_back(spec, view, icons_, handler_);
+    auto& window = windows_.emplace_back(window_spec, view, icons_, handler_);
     listen_to_page(window);
-    const std::string uri = std::string(kPageScheme) + "://" + kPageHost + "/" + spec.page;
+    const std::string uri = std::string(kPageScheme) + "://" + kPageHost + "/" + window_spec.page;
     webkit_web_view_load_uri(view, uri.c_str());
-    if (spec.visible) (void)window.show();
+    if (window_spec.visible) (void)window.show();
     return static_cast<Window*>(&window);
   }
 
