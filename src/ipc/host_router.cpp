@@ -60,15 +60,18 @@ bool route_database(Application& app, std::string_view cmd, const json& args,
   if (!cmd.starts_with("db.")) return false;
   MainThreadPoster& main_thread = app.main_thread;
   // Database work finishes on a worker thread; the page is answered on the event-loop thread.
-  const bool known = app.database.call(cmd.substr(3), args, [&main_thread, reply](BridgeReply r) {
-    main_thread.post([reply, r = std::move(r)] {
-      if (r.ok) {
-        reply.resolve(r.json);
-      } else {
-        reply.reject(r.error);
-      }
-    });
-  });
+  // The reply moves on with the answer, so that the worker keeps no copy: the last one must be
+  // let go on the event-loop thread, which owns what it holds.
+  const bool known = app.database.call(
+      cmd.substr(3), args, [&main_thread, pending = PageReply(reply)](BridgeReply r) mutable {
+        main_thread.post([reply = std::move(pending), r = std::move(r)] {
+          if (r.ok) {
+            reply.resolve(r.json);
+          } else {
+            reply.reject(r.error);
+          }
+        });
+      });
   if (!known) reply.reject("unknown command: " + std::string(cmd));
   return true;
 }

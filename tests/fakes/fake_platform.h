@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,8 +31,12 @@ class FakeScreen final : public Screen {
 class FakeMainThread final : public MainThreadPoster {
  public:
   void post(std::function<void()> work) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     queue_.push_back(std::move(work));
+    const auto posted = ++posted_;
+    // Holding the poster until its work has run (and is gone) shows what the poster itself
+    // still keeps afterwards.
+    if (hold_poster) ran_.wait(lock, [&] { return done_ >= posted; });
   }
   // Runs what has been posted so far; false when there was nothing.
   bool run_pending() {
@@ -41,12 +46,24 @@ class FakeMainThread final : public MainThreadPoster {
       now.swap(queue_);
     }
     for (auto& work : now) work();
-    return !now.empty();
+    const bool any = !now.empty();
+    now.clear();
+    {
+      std::lock_guard lock(mutex_);
+      done_ = posted_;
+    }
+    ran_.notify_all();
+    return any;
   }
+
+  bool hold_poster = false;
 
  private:
   std::mutex mutex_;
+  std::condition_variable ran_;
   std::deque<std::function<void()>> queue_;
+  std::size_t posted_ = 0;
+  std::size_t done_ = 0;
 };
 
 // Pointer and board rectangle as the test sets them; shared with every probe it opens.

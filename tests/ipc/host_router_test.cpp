@@ -171,5 +171,30 @@ TEST_F(HostRouter, DatabaseRepliesArriveOnTheEventLoop) {
   EXPECT_EQ(call("main", R"({"cmd": "db.drop"})"), "error unknown command: db.drop");
 }
 
+TEST_F(HostRouter, ADatabaseReplyIsLetGoOnTheEventLoop) {
+  // What a reply holds belongs to the event-loop thread; a worker must never drop the last copy.
+  struct Sentinel {
+    explicit Sentinel(std::thread::id* where) : released_on(where) {}
+    ~Sentinel() { *released_on = std::this_thread::get_id(); }
+    std::thread::id* released_on;
+  };
+  std::thread::id released_on;
+  bool answered = false;
+  fakes.main_thread.hold_poster = true;
+  {
+    auto sentinel = std::make_shared<Sentinel>(&released_on);
+    route_page_call(app, window("main"), R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})",
+                    PageReply{[sentinel, &answered](const std::string&) { answered = true; },
+                              [sentinel, &answered](const std::string&) { answered = true; }});
+  }
+  while (!answered) {
+    fakes.main_thread.run_pending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The worker resumes only now; anything it still held goes with it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(released_on, std::this_thread::get_id());
+}
+
 }  // namespace
 }  // namespace quillet
