@@ -6,6 +6,7 @@
 #include "autostart/autostart_service.h"
 #include "commands/command_dispatcher.h"
 #include "ipc/event_hub.h"
+#include "pin/hover_watcher.h"
 #include "pin/pin_state.h"
 #include "pin/window_requests.h"
 #include "platform/main_thread.h"
@@ -58,6 +59,8 @@ struct Application {
   PinState pin_state;
   ClickThroughFlags click_through;
   CommandDispatcher dispatcher;
+  // Last: its thread uses the members above and is joined before they go.
+  HoverWatcher hover_watcher{click_through};
 };
 
 // Runs once on the event-loop thread after the windows exist.

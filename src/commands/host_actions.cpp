@@ -33,6 +33,7 @@ void restore_interaction(Application& app) {
 }
 
 void clean_up_at_exit(Application& app) {
+  app.hover_watcher.stop_and_wait();
   for (const auto& window_spec : app.config.windows) {
     if (Window* window = app.shell.find_window(window_spec.label)) (void)window->hide();
   }

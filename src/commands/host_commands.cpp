@@ -67,7 +67,7 @@ void set_click_through(Application& app, const json& args, const CommandReply& r
   }
   app.click_through.click_through_enabled.store(*enable);
   if (*enable) {
-    if (auto started = start_hover_watcher(hover_watcher_deps(app, *board)); !started.is_ok()) {
+    if (auto started = app.hover_watcher.start(hover_watcher_deps(app, *board)); !started.is_ok()) {
       // Without a watcher the board could never be clicked again: stay as before.
       app.click_through.click_through_enabled.store(false);
       (void)app.requests.set_mouse_passthrough(*board, false);

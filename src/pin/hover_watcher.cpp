@@ -41,16 +41,24 @@ void run_hover_watcher(const HoverWatcherDeps& deps) {
   }
 }
 
-Outcome start_hover_watcher(HoverWatcherDeps deps) {
-  ClickThroughFlags& flags = *deps.flags;
-  if (flags.hover_watcher_running.exchange(true)) return Outcome::ok();
+Outcome HoverWatcher::start(HoverWatcherDeps deps) {
+  if (flags_.hover_watcher_running.exchange(true)) return Outcome::ok();
+  std::lock_guard lock(mutex_);
+  // A previous watcher has cleared its flag and is returning; it is gone in a moment.
+  if (thread_.joinable()) thread_.join();
   try {
-    std::thread([deps = std::move(deps)] { run_hover_watcher(deps); }).detach();
+    thread_ = std::thread([deps = std::move(deps)] { run_hover_watcher(deps); });
   } catch (const std::system_error& e) {
-    flags.hover_watcher_running.store(false);
+    flags_.hover_watcher_running.store(false);
     return Outcome::error(std::string("could not start the hover watcher: ") + e.what());
   }
   return Outcome::ok();
+}
+
+void HoverWatcher::stop_and_wait() {
+  flags_.click_through_enabled.store(false);
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace quillet

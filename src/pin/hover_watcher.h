@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "pin/pin_state.h"
 #include "platform/outcome.h"
@@ -29,7 +31,24 @@ struct HoverWatcherDeps {
 // whoever started it; clears it as its last act.
 void run_hover_watcher(const HoverWatcherDeps& deps);
 
-// Starts a detached watcher thread unless one is running (test-and-set).
-Outcome start_hover_watcher(HoverWatcherDeps deps);
+// Owns the watcher's thread, so that nothing the watcher uses can go away under it: the thread is
+// joined before the next one starts and when the application ends.
+class HoverWatcher {
+ public:
+  explicit HoverWatcher(ClickThroughFlags& flags) : flags_(flags) {}
+  HoverWatcher(const HoverWatcher&) = delete;
+  HoverWatcher& operator=(const HoverWatcher&) = delete;
+  ~HoverWatcher() { stop_and_wait(); }
+
+  // Starts a watcher thread unless one is running (test-and-set).
+  Outcome start(HoverWatcherDeps deps);
+  // Ends click-through and waits for the watcher's end step.
+  void stop_and_wait();
+
+ private:
+  ClickThroughFlags& flags_;
+  std::mutex mutex_;
+  std::thread thread_;
+};
 
 }  // namespace quillet

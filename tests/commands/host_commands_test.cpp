@@ -27,13 +27,6 @@ class HostCommands : public ::testing::Test {
     app.events.mark_ready("entry");
     fakes.shell.journal.clear();
   }
-  ~HostCommands() override {
-    // Let any watcher thread finish before the application goes.
-    app.click_through.click_through_enabled = false;
-    while (app.click_through.hover_watcher_running) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
 
   std::string call(const std::string& name, const nlohmann::json& args) {
     std::string out = "<no reply>";
@@ -141,13 +134,32 @@ TEST_F(HostCommands, ClickThroughOnStartsOneWatcherAndOffEndsIt) {
 
   EXPECT_EQ(call("set_click_through", {{"enable", false}}), "ok null");
   EXPECT_FALSE(board().passthrough);
-  while (app.click_through.hover_watcher_running) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  app.hover_watcher.stop_and_wait();
+  EXPECT_FALSE(app.click_through.hover_watcher_running);
   fakes.main_thread.run_pending();  // the watcher's end step
   EXPECT_FALSE(board().passthrough);
   // The page that asked knows already: no event.
   EXPECT_THAT(board().received, IsEmpty());
+}
+
+TEST(HostCommandsLifetime, TheApplicationCanEndWhileClickThroughIsOn) {
+  // The watcher thread uses the application; ending it must wait for the watcher, not leave it
+  // polling freed state (the sanitizer run catches that).
+  testing::FakePlatformServices fakes;
+  fakes.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  {
+    Application app(shell_config(), fakes.services());
+    for (const auto& window_spec : shell_config().windows)
+      (void)fakes.shell.create_window(window_spec);
+    install_host_commands(app);
+    std::string out;
+    app.dispatcher.dispatch("set_click_through", {{"enable", true}},
+                            CommandReply{[&](const nlohmann::json&) { out = "ok"; },
+                                         [&](const std::string& e) { out = e; }});
+    ASSERT_EQ(out, "ok");
+    while (fakes.probes.polls() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(fakes.probes.polls(), 2);
 }
 
 TEST_F(HostCommands, SettingAPinModeEndsClickThrough) {

@@ -141,8 +141,9 @@ TEST_F(Watcher, ASwitchOnWhileEndingKeepsOneWatcherRunning) {
   EXPECT_FALSE(flags.hover_watcher_running);
 }
 
-TEST(StartHoverWatcher, StartsOneThreadAtATime) {
+TEST(HoverWatcherThread, StartsOneThreadAtATimeAndWaitsForItAtTheEnd) {
   ClickThroughFlags flags;
+  auto watcher = std::make_unique<HoverWatcher>(flags);
   testing::FakePointerProbes probes;
   probes.set(PixelPoint{200, 300}, kBoard);
   std::vector<std::string> journal;
@@ -163,11 +164,11 @@ TEST(StartHoverWatcher, StartsOneThreadAtATime) {
     return d;
   };
   flags.click_through_enabled = true;
-  ASSERT_TRUE(start_hover_watcher(deps()).is_ok());
-  ASSERT_TRUE(start_hover_watcher(deps()).is_ok());
+  ASSERT_TRUE(watcher->start(deps()).is_ok());
+  ASSERT_TRUE(watcher->start(deps()).is_ok());
   while (probes.polls() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  flags.click_through_enabled = false;
-  while (flags.hover_watcher_running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  watcher->stop_and_wait();
+  EXPECT_FALSE(flags.hover_watcher_running);
   EXPECT_EQ(opened, 1);
   // Pointer resting away from the strip: no traffic but the end step.
   EXPECT_EQ(requested, 1);
