@@ -1,5 +1,6 @@
 #include "ipc/window_grant.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,8 +45,10 @@ Reply done(const Outcome& outcome) {
 // Reads a numeric argument; the error names the operation and the key.
 std::optional<double> number_arg(std::string_view op, const json& args, const char* key,
                                  std::string& error) {
+  // Window coordinates and sizes: anything far beyond any screen is a mistake, not a place.
+  constexpr double kLimit = 1e6;
   const auto it = args.find(key);
-  if (it == args.end() || !it->is_number()) {
+  if (it == args.end() || !it->is_number() || std::abs(it->get<double>()) > kLimit) {
     error = std::string(op) + ": argument \"" + key + "\" must be a number";
     return std::nullopt;
   }

@@ -29,9 +29,14 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   if (colon == std::string::npos || connection.compare(0, colon, "sqlite") != 0) {
     return R::error("invalid connection url: " + connection);
   }
+  // The page names a file of the data folder; it does not get to pick a place on disk.
+  const std::string name = connection.substr(colon + 1);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return R::error("invalid connection url: " + connection);
+  }
   auto directory = create ? folder.create() : folder.path();
   if (!directory.is_ok()) return R::error(directory.message());
-  const auto file = directory.value() / connection.substr(colon + 1);
+  const auto file = directory.value() / name;
 
   std::error_code error;
   const bool exists = std::filesystem::exists(file, error);

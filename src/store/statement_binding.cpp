@@ -1,5 +1,7 @@
 #include "store/statement_binding.h"
 
+#include "store/sqlite_connection.h"
+
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -79,9 +81,7 @@ Outcome bind_values(sqlite3_stmt* stmt, const nlohmann::json& values) {
     }
     if (number > values.size()) break;
     if (bind_one(stmt, index, values[number - 1]) != SQLITE_OK) {
-      return Outcome::error("error returned from database: (code: " +
-                            std::to_string(sqlite3_extended_errcode(sqlite3_db_handle(stmt))) +
-                            ") " + sqlite3_errmsg(sqlite3_db_handle(stmt)));
+      return Outcome::error(database_error(sqlite3_db_handle(stmt)));
     }
   }
   return Outcome::ok();

@@ -55,6 +55,8 @@ TEST_F(HostRouter, MalformedCallsAreRefusedAndChangeNothing) {
        "error window.set_size: argument \"width\" must be a number"},
       {"{\"cmd\": \"window.hide\", \"args\": {\"label\": \"nope\"}}",
        "error window not found: nope"},
+      {"{\"cmd\": \"window.set_position\", \"args\": {\"x\": 1e20, \"y\": 0}}",
+       "error window.set_position: argument \"x\" must be a number"},
       {"{\"cmd\": \"event.emit\", \"args\": {\"payload\": 1}}",
        "error event.emit: argument \"event\" must be a string"},
   };

@@ -53,6 +53,12 @@ TEST_F(DatabaseFile, ConnectionStringErrors) {
       {"todo.db", "invalid connection url: todo.db"},
       {"sqlite3:todo.db", "invalid connection url: sqlite3:todo.db"},
       {"SQLITE:todo.db", "invalid connection url: SQLITE:todo.db"},
+      // Only a file of the data folder: no other place on disk.
+      {"sqlite:/tmp/todo.db", "invalid connection url: sqlite:/tmp/todo.db"},
+      {"sqlite:../todo.db", "invalid connection url: sqlite:../todo.db"},
+      {"sqlite:sub/todo.db", "invalid connection url: sqlite:sub/todo.db"},
+      {"sqlite:..", "invalid connection url: sqlite:.."},
+      {"sqlite:", "invalid connection url: sqlite:"},
   };
   for (const auto& [connection, error] : cases) {
     auto pool = connect(connection, true);

@@ -52,7 +52,7 @@ class GtkAppWindow final : public Window {
   void place_unmapped(const WindowSpec& window_spec);
 
   std::string label_;
-  const WindowSpec& spec_;
+  const WindowSpec spec_;  // a copy: the caller's may be a temporary
   GtkWindow* window_;
   WebKitWebView* view_;
   const WindowEventHandler& handler_;
