@@ -25,9 +25,17 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
 void connect_application(Application& app) {
   app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
     handle_window_event(app, window, event);
-    if (event != WindowEvent::CloseRequested) {
-      app.events.emit_to(window.label(), kFocusEvent,
-                         event == WindowEvent::FocusGained ? "true" : "false");
+    switch (event) {
+      case WindowEvent::FocusGained:
+      case WindowEvent::FocusLost:
+        app.events.emit_to(window.label(), kFocusEvent,
+                           event == WindowEvent::FocusGained ? "true" : "false");
+        break;
+      case WindowEvent::PageLost:
+        app.events.mark_unready(window.label());
+        break;
+      case WindowEvent::CloseRequested:
+        break;
     }
   });
   app.shell.set_page_call_handler(

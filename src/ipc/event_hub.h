@@ -22,6 +22,8 @@ class EventHub {
   // The page of `label` runs and listens: deliver what waited for it.
   void mark_ready(const std::string& label);
   bool is_ready(const std::string& label) const { return ready_.contains(label); }
+  // The page is gone (and being loaded again): hold its events until it says it is ready.
+  void mark_unready(const std::string& label) { ready_.erase(label); }
 
  private:
   void deliver(Window& window, const std::string& event, const std::string& payload_json);

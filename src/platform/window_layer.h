@@ -8,7 +8,8 @@
 
 namespace quillet {
 
-enum class WindowEvent { CloseRequested, FocusGained, FocusLost };
+// PageLost: the page's renderer went away; the platform loads the page again.
+enum class WindowEvent { CloseRequested, FocusGained, FocusLost, PageLost };
 
 // Physical (device) pixels, as the window system reports them.
 struct PixelPoint {

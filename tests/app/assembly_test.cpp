@@ -107,5 +107,22 @@ TEST_F(AssemblyTest, FocusChangesReachThatWindowsPage) {
   EXPECT_THAT(shell.windows.front().received, ::testing::IsEmpty());
 }
 
+TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLost) {
+  shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] { shell.send("main", WindowEvent::PageLost); });
+  shell.after_ready.push_back([&] {
+    shell.page_call("entry", R"({"cmd": "event.emit", "args": {"event": "tasks-changed"}})");
+  });
+  std::vector<std::pair<std::string, std::string>> before_reload;
+  shell.after_ready.push_back([&] {
+    before_reload = shell.windows.front().received;
+    shell.page_call("main", R"({"cmd": "page.ready"})");
+  });
+  start([](Application&) { return Outcome::ok(); });
+  EXPECT_THAT(before_reload, ::testing::IsEmpty());
+  EXPECT_THAT(shell.windows.front().received,
+              ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}));
+}
+
 }  // namespace
 }  // namespace quillet

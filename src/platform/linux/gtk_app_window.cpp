@@ -83,6 +83,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_lost), this);
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
   if (!window_spec.visible) place_unmapped(window_spec);
@@ -298,6 +299,13 @@ gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   // gives it back: that is no loss of focus.
   if (!window->focus_change_by_grab_) window->emit(WindowEvent::FocusLost);
   return FALSE;
+}
+
+void GtkAppWindow::on_page_lost(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                gpointer self) {
+  // Both views share one renderer: without this, both windows would stay blank until restart.
+  static_cast<GtkAppWindow*>(self)->emit(WindowEvent::PageLost);
+  webkit_web_view_reload(view);
 }
 
 gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {

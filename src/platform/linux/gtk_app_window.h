@@ -46,6 +46,7 @@ class GtkAppWindow final : public Window {
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_page_lost(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
   static GdkFilterReturn watch_focus_mode(GdkXEvent* xevent, GdkEvent*, gpointer);
 
   void emit(WindowEvent event);

@@ -82,6 +82,18 @@ TEST_F(GtkShellX11, AnEventEmittedInOneWindowReachesTheOther) {
   EXPECT_EQ(got, R"({"n":1,"t":"中"})");
 }
 
+TEST_F(GtkShellX11, AfterTheRendererDiesBothPagesComeBack) {
+  webkit_web_view_terminate_web_process(view("main"));
+  ASSERT_TRUE(spin_until([] { return !app_->events.is_ready("main"); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      spin_until([] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); },
+                 std::chrono::seconds(20)));
+  for (const char* label : {"main", "entry"}) {
+    const auto reply = reply_of(view(label), "window.label", "{}");
+    EXPECT_EQ(reply.value("value", ""), label) << reply;
+  }
+}
+
 // Not a test: `make bench` runs it for the round-trip figure.
 TEST_F(GtkShellX11, DISABLED_RoundTripOfANoOpCall) {
   const std::string result = run_in_page(view("main"), R"js(
