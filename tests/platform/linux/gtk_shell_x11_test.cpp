@@ -25,17 +25,20 @@ TEST_F(GtkShellX11, ThePagesOwnWorldHasNoDirectLineToTheHost) {
 }
 
 TEST_F(GtkShellX11, AFrameCannotReachTheHost) {
-  // Same origin, even: a frame's messages are not the page's own.
+  // Same origin, even, and running: a frame's messages are not the page's own.
   const std::string result = run_in_page(view("main"), R"js(
     return await new Promise((resolve) => {
+      let frameRan = false;
       addEventListener('message', (e) => {
+        if (e.data === 'frame-ran') frameRan = true;
         if (e.data && e.data.quillet === 'reply' && e.data.id === 4242) resolve('replied');
       });
       const frame = document.createElement('iframe');
-      frame.srcdoc = "<script>parent.postMessage({quillet: 'call', id: 4242, cmd: 'window.hide'," +
-                     " args: {}}, '*');</" + "script>";
       document.body.appendChild(frame);
-      setTimeout(() => { frame.remove(); resolve('no reply'); }, 700);
+      frame.contentWindow.eval(
+          "parent.postMessage('frame-ran', '*');" +
+          "parent.postMessage({quillet: 'call', id: 4242, cmd: 'window.hide', args: {}}, '*');");
+      setTimeout(() => { frame.remove(); resolve(frameRan ? 'no reply' : 'the frame never ran'); }, 700);
     });)js");
   EXPECT_EQ(result, "no reply");
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window("main").gtk_window())));
