@@ -1,6 +1,7 @@
 // Pin modes, click-through and focus against a real X server and window manager.
 #include "platform/linux/x11_fixture.h"
 
+#include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 
 #include "commands/host_actions.h"
@@ -120,6 +121,15 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
   spin_until([] { return false; }, std::chrono::milliseconds(300));
   const GdkRectangle frame = board_frame();
   const std::string body = std::to_string(frame.x + 170) + " " + std::to_string(frame.y + 480);
+  // Whether the board currently lets the mouse through (its X input shape is empty).
+  auto passes_through = [] {
+    int count = 0, ordering = 0;
+    XRectangle* rects =
+        XShapeGetRectangles(GDK_WINDOW_XDISPLAY(gdk("main")), GDK_WINDOW_XID(gdk("main")),
+                            ShapeInput, &count, &ordering);
+    if (rects != nullptr) XFree(rects);
+    return count == 0;
+  };
   // On the title text: part of the strip, and not a drag region.
   const std::string strip = std::to_string(frame.x + 30) + " " + std::to_string(frame.y + 20);
   auto click_at = [&](const std::string& where) {
@@ -141,12 +151,12 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
 
   // Over the top 44 pixels the watcher makes the board take the mouse again within a poll.
   run_tool("xdotool mousemove " + strip);
-  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(spin_until([&] { return !passes_through(); }, std::chrono::seconds(2)));
   click_at(strip);
   EXPECT_EQ(other.clicks, 1) << "the title strip is clickable";
 
   run_tool("xdotool mousemove " + body);
-  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(spin_until(passes_through, std::chrono::seconds(2)));
   click_at(body);
   EXPECT_EQ(other.clicks, 2) << "away from the strip, clicks fall through again";
 
