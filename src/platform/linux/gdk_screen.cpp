@@ -47,7 +47,10 @@ PixelPoint GdkScreenInfo::cursor_position() const {
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
-  return {x, y};
+  // GDK reports scaled coordinates; monitors and windows are given in physical pixels.
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return {x * scale, y * scale};
 }
 
 }  // namespace quillet
