@@ -1,5 +1,6 @@
 #include "store/database_file.h"
 
+#include <mutex>
 #include <system_error>
 
 namespace quillet {
@@ -38,15 +39,22 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   if (!directory.is_ok()) return R::error(directory.message());
   const auto file = directory.value() / name;
 
-  std::error_code error;
-  const bool exists = std::filesystem::exists(file, error);
-  if (error) return R::error("error communicating with database: " + error.message());
-  if (!exists) {
-    if (!create) return R::error("database " + connection + " does not exist");
-    auto created = Connection::open(file, true);
-    if (!created.is_ok()) return R::error(created.message());
-    if (auto wal = created.value()->exec("PRAGMA journal_mode = WAL"); !wal.is_ok()) {
-      return R::error(wal.message());
+  {
+    // Two loads at once must not both create the file: switching a fresh file to WAL while
+    // another connection is doing the same is refused as "database is locked" at once, busy
+    // timeout or not.
+    static std::mutex creating;
+    std::lock_guard lock(creating);
+    std::error_code error;
+    const bool exists = std::filesystem::exists(file, error);
+    if (error) return R::error("error communicating with database: " + error.message());
+    if (!exists) {
+      if (!create) return R::error("database " + connection + " does not exist");
+      auto created = Connection::open(file, true);
+      if (!created.is_ok()) return R::error(created.message());
+      if (auto wal = created.value()->exec("PRAGMA journal_mode = WAL"); !wal.is_ok()) {
+        return R::error(wal.message());
+      }
     }
   }
   return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);

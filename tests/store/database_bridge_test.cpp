@@ -63,6 +63,26 @@ TEST_F(Bridge, ConcurrentLoadsMigrateOnceAndEachFindsTheSchemaReady) {
   EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
 }
 
+TEST(BridgeFirstStart, ConcurrentLoadsOfAFileThatDoesNotExistYetAllSucceed) {
+  // The race is in creating the file, so every round starts from an empty data folder.
+  for (int round = 0; round < 20; ++round) {
+    testing::TempDir temp;
+    testing::FakeUserDirs dirs{temp.path()};
+    MigrationRegistry migrations;
+    migrations.add("sqlite:todo.db", builtin_migrations());
+    DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), 4};
+    std::vector<std::future<BridgeReply>> loads;
+    for (int i = 0; i < 4; ++i) {
+      auto promise = std::make_shared<std::promise<BridgeReply>>();
+      loads.push_back(promise->get_future());
+      bridge.call("load", {{"db", "sqlite:todo.db"}},
+                  [promise](BridgeReply reply) { promise->set_value(reply); });
+    }
+    for (auto& load : loads)
+      ASSERT_EQ(text(load.get()), "ok \"sqlite:todo.db\"") << "round " << round;
+  }
+}
+
 TEST_F(Bridge, CallsReturnBeforeTheWorkIsDone) {
   // While this claim is held, a load waits on its worker for the migration lock.
   auto held = std::make_unique<MigrationRegistry::Claim>(migrations.claim("sqlite:todo.db"));
