@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "autostart/unicode.h"
+#include "text/unicode.h"
 
 namespace quillet {
 namespace {

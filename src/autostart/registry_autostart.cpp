@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "autostart/unicode.h"
+#include "text/unicode.h"
 
 namespace quillet {
 namespace {

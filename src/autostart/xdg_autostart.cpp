@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "autostart/desktop_entry.h"
-#include "autostart/unicode.h"
+#include "text/unicode.h"
 
 namespace quillet {
 namespace {

@@ -4,40 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/unicode.h"
+
 namespace quillet {
 namespace {
-
-// Length of the UTF-8 sequence starting at `s[i]`, or 0 when it is malformed.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length;
-  std::uint32_t code;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-      (code >= 0xD800 && code <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
 
 template <typename T>
 void append_number(std::string& out, T value) {
@@ -57,13 +27,12 @@ bool append_json_string(std::string& out, std::string_view text) {
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      const std::size_t length = utf8_sequence(text, i);
-      if (length == 0) {
+      const std::size_t from = i;
+      if (!next_code_point(text, i)) {
         out.resize(start);
         return false;
       }
-      out.append(text.data() + i, length);
-      i += length;
+      out.append(text.data() + from, i - from);
       continue;
     }
     switch (c) {

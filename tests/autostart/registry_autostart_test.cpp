@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <tuple>
 
+#include "autostart/service_steps.h"
 #include "fakes/memory_registry.h"
 
 namespace quillet {
 namespace {
+
+using testing::Op;
+using testing::run_step;
+using testing::Step;
 
 using ::testing::HasSubstr;
 using testing::MemoryRegistry;
@@ -52,14 +57,6 @@ std::string approval_value(RegistryRoot root, const std::string& data) {
 constexpr const char* kApprovedBytes = "02 00 00 00 00 00 00 00 00 00 00 00";
 constexpr const char* kSwitchedOffBytes = "03 00 00 00 6b 2a 19 44 8c 1f d9 01";
 
-enum class Op { Enable, Disable, Query, Toggle };
-
-struct Step {
-  Op op;
-  // "ok", "true", "false", "fails <code>" (the error text names the code), "" for the toggle.
-  std::string expect;
-};
-
 struct Value {
   RegistryRoot root;
   const char* key;
@@ -76,24 +73,6 @@ struct Case {
   std::string path = kExe;
   std::vector<std::tuple<RegistryRoot, const char*, HResult>> failing_opens = {};
 };
-
-std::string run_step(AutostartService& service, Op op) {
-  auto outcome = [](const Outcome& o) { return o.is_ok() ? "ok" : "fails " + o.message(); };
-  switch (op) {
-    case Op::Enable:
-      return outcome(service.enable_autostart());
-    case Op::Disable:
-      return outcome(service.disable_autostart());
-    case Op::Query: {
-      auto r = service.is_autostart_enabled();
-      return r.is_ok() ? (r.value() ? "true" : "false") : "fails " + r.message();
-    }
-    case Op::Toggle:
-      toggle_autostart(service);
-      return "";
-  }
-  return "?";
-}
 
 TEST(RegistryAutostart, EdgeCases) {
   const std::vector<Case> cases = {

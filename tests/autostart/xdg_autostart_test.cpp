@@ -5,10 +5,15 @@
 
 #include <map>
 
+#include "autostart/service_steps.h"
 #include "store/store_fixture.h"
 
 namespace quillet {
 namespace {
+
+using testing::Op;
+using testing::run_step;
+using testing::Step;
 
 using ::testing::HasSubstr;
 using testing::TempDir;
@@ -48,14 +53,6 @@ const std::string kSwitchedOff =
     "[Desktop Entry]\nType=Application\nName=quillet\nExec=/opt/quillet/quillet\n"
     "X-GNOME-Autostart-enabled=false\n";
 
-enum class Op { Enable, Disable, Query, Toggle };
-
-struct Step {
-  Op op;
-  // "ok", "true", "false", "fails <part of the text>", "" for the toggle.
-  std::string expect;
-};
-
 struct Case {
   const char* name;
   std::optional<std::errc> machine_refuses;  // nothing: running as root
@@ -66,24 +63,6 @@ struct Case {
   std::optional<std::string> user_after;
   std::string path = "/opt/quillet/quillet";
 };
-
-std::string run_step(AutostartService& service, Op op) {
-  auto outcome = [](const Outcome& o) { return o.is_ok() ? "ok" : "fails " + o.message(); };
-  switch (op) {
-    case Op::Enable:
-      return outcome(service.enable_autostart());
-    case Op::Disable:
-      return outcome(service.disable_autostart());
-    case Op::Query: {
-      auto r = service.is_autostart_enabled();
-      return r.is_ok() ? (r.value() ? "true" : "false") : "fails " + r.message();
-    }
-    case Op::Toggle:
-      toggle_autostart(service);
-      return "";
-  }
-  return "?";
-}
 
 std::optional<std::string> contents(const fs::path& file) {
   if (!fs::exists(file)) return std::nullopt;

@@ -9,6 +9,10 @@ namespace quillet {
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// The code point starting at `at`, advancing `at` past it; nothing (and `at` unchanged) on an
+// invalid sequence.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at);
+
 // Every high surrogate followed by a low one, and no low surrogate alone.
 bool is_valid_utf16(std::u16string_view text);
 

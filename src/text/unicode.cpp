@@ -1,9 +1,7 @@
-#include "autostart/unicode.h"
+#include "text/unicode.h"
 
 namespace quillet {
-namespace {
 
-// The code point starting at `at`, advancing `at` past it; nothing on an invalid sequence.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {
@@ -34,8 +32,6 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
   at += length;
   return point;
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
