@@ -32,6 +32,7 @@ void connect_application(Application& app) {
                            event == WindowEvent::FocusGained ? "true" : "false");
         break;
       case WindowEvent::PageLost:
+      case WindowEvent::PageLoading:
         app.events.mark_unready(window.label());
         break;
       case WindowEvent::CloseRequested:

@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include "app/assembly.h"
-#include "app/embedded_file.h"
 #include "app/page_assets.h"
 #include "app/setup_hook.h"
 #include "autostart/autostart_files.h"
 #include "autostart/xdg_autostart.h"
+#include "base/embedded_file.h"
 #include "platform/linux/executable_path.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "autostart/autostart_entry.h"
-#include "platform/outcome.h"
+#include "base/outcome.h"
 
 namespace quillet {
 

@@ -21,6 +21,7 @@ void handle_window_event(Application& app, Window& window, WindowEvent event) {
       break;
     case WindowEvent::FocusGained:
     case WindowEvent::PageLost:
+    case WindowEvent::PageLoading:
       break;
   }
 }

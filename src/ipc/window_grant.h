@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 #include "platform/screen.h"
 #include "platform/web_view_shell.h"
 

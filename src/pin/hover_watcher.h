@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/outcome.h"
 #include "pin/pin_state.h"
-#include "platform/outcome.h"
 #include "platform/pointer_probe.h"
 
 namespace quillet {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string_view>
 
-#include "app/shell_config.h"
-#include "platform/outcome.h"
+#include "base/outcome.h"
 #include "platform/page_channel.h"
+#include "platform/window_config.h"
 #include "platform/window_layer.h"
 
 namespace quillet {

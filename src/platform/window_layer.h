@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 
 namespace quillet {
 
 // PageLost: the page's renderer went away; the platform loads the page again.
-enum class WindowEvent { CloseRequested, FocusGained, FocusLost, PageLost };
+// PageLoading: a new document starts loading in the window (the first load, a reload, a
+// navigation); the page listens again only once it says it is ready.
+enum class WindowEvent { CloseRequested, FocusGained, FocusLost, PageLost, PageLoading };
 
 // Physical (device) pixels, as the window system reports them.
 struct PixelPoint {

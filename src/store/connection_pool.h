@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 #include "store/sqlite_connection.h"
 
 namespace quillet {

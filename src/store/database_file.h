@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 #include "platform/user_dirs.h"
 #include "store/connection_pool.h"
 

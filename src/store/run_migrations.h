@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 #include "store/migration.h"
 #include "store/sqlite_connection.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 
 namespace quillet {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 
 namespace quillet {
 

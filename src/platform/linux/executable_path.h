@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/outcome.h"
+#include "base/outcome.h"
 
 namespace quillet {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/shell_config.h"
+#include "platform/window_config.h"
 #include "platform/window_layer.h"
 
 namespace quillet {

@@ -30,7 +30,7 @@ std::string label_script(const std::string& label) {
 
 class GtkShell final : public WebViewShell {
  public:
-  GtkShell(const PageAssets& page, std::span<const EmbeddedFile> icons)
+  GtkShell(const PageSource& page, std::span<const EmbeddedFile> icons)
       : icons_(load_icon_list(icons)) {
     // An ephemeral store keeps WebKit from writing folders of its own under the user's home.
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
@@ -242,7 +242,7 @@ class GtkShell final : public WebViewShell {
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewShell>> make_gtk_shell(const PageAssets& page,
+Result<std::unique_ptr<WebViewShell>> make_gtk_shell(const PageSource& page,
                                                      std::span<const EmbeddedFile> icons) {
   // The hover watcher queries X from a thread of its own.
   XInitThreads();

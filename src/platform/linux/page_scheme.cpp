@@ -12,7 +12,7 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto& assets = *static_cast<const PageAssets*>(user_data);
+  const auto& assets = *static_cast<const PageSource*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   // The handler also receives other hosts of the scheme; only our own is served.
@@ -44,9 +44,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, const PageAssets& assets) {
+void register_page_scheme(WebKitWebContext* context, const PageSource& assets) {
   webkit_web_context_register_uri_scheme(context, kPageScheme, on_request,
-                                         const_cast<PageAssets*>(&assets), nullptr);
+                                         const_cast<PageSource*>(&assets), nullptr);
 }
 
 }  // namespace quillet

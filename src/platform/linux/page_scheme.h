@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/page_assets.h"
+#include "platform/page_source.h"
 
 namespace quillet {
 
@@ -10,6 +10,6 @@ inline constexpr const char* kPageScheme = "quillet";
 inline constexpr const char* kPageHost = "localhost";
 
 // Serves the embedded page on quillet://localhost/ from `context`. `assets` must outlive it.
-void register_page_scheme(WebKitWebContext* context, const PageAssets& assets);
+void register_page_scheme(WebKitWebContext* context, const PageSource& assets);
 
 }  // namespace quillet

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/page_assets.h"
+#include "base/embedded_file.h"
 
 namespace quillet {
 

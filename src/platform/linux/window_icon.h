@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "app/embedded_file.h"
+#include "base/embedded_file.h"
 
 namespace quillet {
 

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/assembly.h"
-#include "app/embedded_file.h"
 #include "app/page_assets.h"
 #include "app/shell_config.h"
+#include "base/embedded_file.h"
 #include "commands/host_commands.h"
 #include "fakes/fake_autostart.h"
 #include "platform/linux/gdk_screen.h"

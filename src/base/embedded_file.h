@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 namespace quillet {
 
@@ -16,5 +17,8 @@ struct EmbeddedFile {
 std::span<const EmbeddedFile> page_files();
 // The application icon at every size, as PNG.
 std::span<const EmbeddedFile> icon_files();
+
+// Expands one file; throws std::runtime_error on corrupt data.
+std::string decompress(const EmbeddedFile& file);
 
 }  // namespace quillet
