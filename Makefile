@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`. Both install what is missing.
 SHELL := /bin/bash
 
-.PHONY: setup build run test test-unit test-page test-e2e test-asan bench clean
+.PHONY: setup build run test test-unit test-page test-e2e test-asan test-fuzz fuzz bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -16,7 +16,7 @@ run: setup
 
 test: setup
 	@$(MAKE) --no-print-directory build
-	@$(MAKE) --no-print-directory test-unit test-page test-e2e test-asan
+	@$(MAKE) --no-print-directory test-unit test-page test-e2e test-asan test-fuzz
 
 test-unit:
 	@ctest --preset default
@@ -31,6 +31,14 @@ test-asan:
 	@test -f build/asan/build.ninja || cmake --preset asan
 	@cmake --build --preset asan
 	@ctest --preset asan
+
+# Replays the committed fuzz corpus under AddressSanitizer.
+test-fuzz:
+	@bash scripts/fuzz.sh replay
+
+# Fuzzes every target for FUZZ_SECONDS (default 180) and keeps new corpus entries.
+fuzz: setup
+	@bash scripts/fuzz.sh run
 
 bench: build
 	@build/bench/bridge_bench
