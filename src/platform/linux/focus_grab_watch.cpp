@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "platform/linux/callback_guard.h"
+
 namespace quillet {
 namespace {
 
@@ -45,7 +47,7 @@ void record_focus_mode(const XEvent& xevent) {
 }
 
 GdkFilterReturn filter(GdkXEvent* raw, GdkEvent*, gpointer) {
-  record_focus_mode(*static_cast<XEvent*>(raw));
+  guard_callback("focus events", [&] { record_focus_mode(*static_cast<XEvent*>(raw)); });
   return GDK_FILTER_CONTINUE;
 }
 

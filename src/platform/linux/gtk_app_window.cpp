@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/input_shape.h"
 #include "platform/linux/window_facts.h"
 #include "platform/linux/window_setup.h"
@@ -138,45 +139,53 @@ void GtkAppWindow::emit(WindowEvent event) {
 
 gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
-  window->emit(WindowEvent::CloseRequested);
+  guard_callback("close request", [&] { window->emit(WindowEvent::CloseRequested); });
   return TRUE;  // the window itself is never destroyed
 }
 
 gboolean GtkAppWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
-  if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusGained);
+  guard_callback("focus change", [&] {
+    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusGained);
+  });
   return FALSE;
 }
 
 gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
-  // A keyboard grab (a hotkey, the window manager's own keys) takes the focus for a moment and
-  // gives it back: that is no loss of focus.
-  if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusLost);
+  guard_callback("focus change", [&] {
+    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusLost);
+  });
   return FALSE;
 }
 
 gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
-  // A window manager may refuse focus to a window that is not mapped yet; ask again now.
-  if (std::exchange(window->present_on_map_, false)) {
-    gtk_window_present_with_time(window->window_, gdk_x11_get_server_time(window->native()));
-  }
+  guard_callback("window shown", [&] {
+    // A window manager may refuse focus to a window that is not mapped yet; ask again now.
+    if (std::exchange(window->present_on_map_, false)) {
+      gtk_window_present_with_time(window->window_, gdk_x11_get_server_time(window->native()));
+    }
+  });
   return FALSE;
 }
 
 gboolean GtkAppWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self) {
-  // Centred once: later shows keep wherever the window was, as the user left it.
-  gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
-  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
+  guard_callback("window shown", [&] {
+    // Centred once: later shows keep wherever the window was, as the user left it.
+    gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
+  });
   return FALSE;
 }
 
 void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  window->focus_grabs_.watch(gdk_x11_window_get_xid(gdk));
-  set_window_functions(gdk, window->spec_);
+  guard_callback("window realized", [&] {
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    window->focus_grabs_.watch(gdk_x11_window_get_xid(gdk));
+    set_window_functions(gdk, window->spec_);
+  });
 }
 
 }  // namespace quillet

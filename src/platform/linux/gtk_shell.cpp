@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_app_window.h"
 #include "platform/linux/page_call.h"
@@ -19,6 +20,9 @@
 
 namespace quillet {
 namespace {
+
+// The status of a start that failed before the program could run.
+constexpr int kStartUpFailed = 1;
 
 class GtkShell final : public WebViewShell {
  public:
@@ -81,8 +85,14 @@ class GtkShell final : public WebViewShell {
  private:
   static gboolean start(gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
-    auto ready = std::move(shell->on_ready_);
-    if (ready) ready();
+    guard_callback(
+        "start-up",
+        [&] {
+          auto ready = std::move(shell->on_ready_);
+          if (ready) ready();
+        },
+        // A start that broke off halfway leaves no program worth running.
+        [&](const std::string&) { shell->request_exit(kStartUpFailed); });
     return G_SOURCE_REMOVE;
   }
 

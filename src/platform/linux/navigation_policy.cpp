@@ -1,5 +1,6 @@
 #include "platform/linux/navigation_policy.h"
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/page_origin.h"
 
 namespace quillet {
@@ -26,7 +27,15 @@ bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  return decide(decision, type);
+  gboolean decided = FALSE;
+  guard_callback(
+      "navigation policy", [&] { decided = decide(decision, type); },
+      [&](const std::string&) {
+        // When in doubt, the view stays where it is.
+        webkit_policy_decision_ignore(decision);
+        decided = TRUE;
+      });
+  return decided;
 }
 
 }  // namespace

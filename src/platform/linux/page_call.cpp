@@ -1,7 +1,9 @@
 #include "platform/linux/page_call.h"
 
+#include <optional>
 #include <string>
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/page_bridge_script.h"
 #include "platform/linux/page_origin.h"
@@ -36,8 +38,17 @@ void take_call(const CallRoute& route, JSCValue* value, const PageReply& reply) 
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply,
                  gpointer data) {
-  take_call(*static_cast<const CallRoute*>(data), value,
-            page_reply_for(raw_reply, jsc_value_get_context(value)));
+  std::optional<PageReply> reply;
+  guard_callback(
+      "page call",
+      [&] {
+        reply = page_reply_for(raw_reply, jsc_value_get_context(value));
+        take_call(*static_cast<const CallRoute*>(data), value, *reply);
+      },
+      // Unless the handler answered before it failed, the page learns that the call failed.
+      [&](const std::string& what) {
+        if (reply) reply->reject("host error: " + what);
+      });
   return TRUE;  // answered, now or later, through the reply
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/page_origin.h"
 
@@ -43,7 +44,19 @@ void serve(WebKitURISchemeRequest* request, const PageSource& assets) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  serve(request, *static_cast<const PageSource*>(user_data));
+  const auto& assets = *static_cast<const PageSource*>(user_data);
+  bool answered = false;
+  guard_callback(
+      "page request",
+      [&] {
+        serve(request, assets);
+        answered = true;
+      },
+      [&](const std::string& what) {
+        if (!answered)
+          fail(request, std::string("cannot serve ") + webkit_uri_scheme_request_get_uri(request) +
+                            ": " + what);
+      });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/callback_guard.h"
 #include "platform/linux/page_bridge_script.h"
 
 namespace quillet {
@@ -27,7 +28,7 @@ void PageView::send(const std::string& event, const std::string& payload_json) {
 void PageView::on_renderer_gone(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                 gpointer self) {
   auto* page = static_cast<PageView*>(self);
-  page->report_(WindowEvent::PageLost);
+  guard_callback("page lost", [&] { page->report_(WindowEvent::PageLost); });
   // Both views share one renderer: without this, both windows would stay blank until restart.
   webkit_web_view_reload(view);
 }

@@ -18,6 +18,7 @@ class ScriptedPage final : public PageSource {
   std::optional<PageResponse> find(std::string_view path) const override {
     if (path == "/") return PageResponse{"text/html", "<title>served</title>"};
     if (path == "/again") return PageResponse{"text/html", "<title>served again</title>"};
+    if (path == "/broken") throw std::runtime_error("the archive is damaged");
     return std::nullopt;
   }
 };
@@ -67,6 +68,9 @@ TEST_F(PageSchemeX11, ServesItsOwnHostAndAnswersEveryOtherRequestWithAnError) {
   } failures[] = {
       {"quillet://localhost/missing", "not found: /missing", ""},
       {"quillet://elsewhere/", "not found: quillet://elsewhere/", ""},
+      {"quillet://localhost/broken",
+       "cannot serve quillet://localhost/broken: the archive is damaged",
+       "quillet: page request: the archive is damaged\n"},
   };
   for (const auto& c : failures) {
     ::testing::internal::CaptureStderr();
@@ -80,7 +84,7 @@ TEST_F(PageSchemeX11, ServesItsOwnHostAndAnswersEveryOtherRequestWithAnError) {
       EXPECT_THAT(log, HasSubstr(c.logged)) << c.uri;
     }
   }
-  // Still served after requests that failed.
+  // Still served after a request that failed inside the program.
   EXPECT_EQ(load(view, "quillet://localhost/again").error, "");
   EXPECT_EQ(run_in_page(view, "return document.title;"), "served again");
   g_object_unref(view);
