@@ -10,11 +10,11 @@
 
 namespace quillet {
 
-// The page side of one window: tells the window when its page's renderer is lost, and hands
-// events to the page.
+// The page side of one window: tells the window which document its web view shows (a new one
+// loading, the renderer lost) and hands events to the page.
 class PageView {
  public:
-  // `report` receives PageLost.
+  // `report` receives PageLoading and PageLost.
   PageView(WebKitWebView* view, std::function<void(WindowEvent)> report);
   PageView(const PageView&) = delete;
   PageView& operator=(const PageView&) = delete;
@@ -27,6 +27,7 @@ class PageView {
   void send(const std::string& event, const std::string& payload_json);
 
  private:
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent stage, gpointer self);
   static void on_renderer_gone(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer self);
 
