@@ -16,7 +16,8 @@ namespace quillet {
 // destroyed only with this object.
 class GtkAppWindow final : public Window {
  public:
-  // `handler` is the shell's, which outlives every window. `view` is a new, unowned web view.
+  // `handler` is the shell's, which outlives every window. `view` is new and floating: the
+  // window takes it.
   GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
                const WindowEventHandler& handler);
   GtkAppWindow(const GtkAppWindow&) = delete;
