@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/linux/callback_guard.h"
+
 namespace quillet {
 
 void GlibMainThread::post(std::function<void()> work) {
@@ -10,7 +12,7 @@ void GlibMainThread::post(std::function<void()> work) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guard_callback("posted work", [&] { (*static_cast<std::function<void()>*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(work)),

@@ -5,21 +5,26 @@
 
 #include <string>
 
+#include "platform/linux/focus_grab_watch.h"
+#include "platform/linux/page_view.h"
 #include "platform/window_config.h"
 #include "platform/window_layer.h"
 
 namespace quillet {
 
-// A frameless GTK window holding one web view. Never destroyed: closing is turned into an event.
+// A frameless GTK window holding one web view. Closing is turned into an event; the toplevel is
+// destroyed only with this object.
 class GtkAppWindow final : public Window {
  public:
-  // `handler` is the shell's, which outlives every window.
+  // `handler` is the shell's, which outlives every window. `view` is new and floating: the
+  // window takes it.
   GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
                const WindowEventHandler& handler);
   GtkAppWindow(const GtkAppWindow&) = delete;
   GtkAppWindow& operator=(const GtkAppWindow&) = delete;
+  ~GtkAppWindow() override;
 
-  const std::string& label() const override { return label_; }
+  const std::string& label() const override { return spec_.label; }
   Outcome show() override;
   Outcome hide() override;
   Result<bool> is_visible() const override;
@@ -36,7 +41,7 @@ class GtkAppWindow final : public Window {
   Outcome present_with_focus() override;
   void send_to_page(const std::string& event, const std::string& payload_json) override;
 
-  WebKitWebView* web_view() const { return view_; }
+  WebKitWebView* web_view() const { return page_.view(); }
   GtkWindow* gtk_window() const { return window_; }
 
  private:
@@ -44,23 +49,18 @@ class GtkAppWindow final : public Window {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_realize(GtkWidget*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_page_lost(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
-  static GdkFilterReturn watch_focus_mode(GdkXEvent* xevent, GdkEvent*, gpointer);
+  static void on_realize(GtkWidget*, gpointer self);
 
   void emit(WindowEvent event);
-  void place_unmapped(const WindowSpec& window_spec);
+  GdkWindow* native() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
 
-  std::string label_;
   const WindowSpec spec_;  // a copy: the caller's may be a temporary
-  GtkWindow* window_;
-  WebKitWebView* view_;
   const WindowEventHandler& handler_;
+  GtkWindow* window_;
+  FocusGrabWatch focus_grabs_;
+  PageView page_;
   bool present_on_map_ = false;
-  // The last raw focus change came from a keyboard grab (ours or the window manager's), not
-  // from the user moving to another window.
-  bool focus_change_by_grab_ = false;
 };
 
 }  // namespace quillet

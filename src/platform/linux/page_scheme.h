@@ -6,10 +6,7 @@
 
 namespace quillet {
 
-inline constexpr const char* kPageScheme = "quillet";
-inline constexpr const char* kPageHost = "localhost";
-
-// Serves the embedded page on quillet://localhost/ from `context`. `assets` must outlive it.
+// Serves the embedded page at the page's origin from `context`. `assets` must outlive it.
 void register_page_scheme(WebKitWebContext* context, const PageSource& assets);
 
 }  // namespace quillet

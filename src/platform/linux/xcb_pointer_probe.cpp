@@ -7,67 +7,67 @@
 #include <string>
 
 #include "platform/linux/gtk_app_window.h"
+#include "platform/linux/owned_ptr.h"
 
 namespace quillet {
 namespace {
 
+void free_reply(void* reply) {
+  std::free(reply);
+}
+
+template <typename T>
+using XcbReply = OwnedPtr<T, free_reply>;
+using XcbConnection = OwnedPtr<xcb_connection_t, xcb_disconnect>;
+
 class XcbProbe final : public PointerProbe {
  public:
-  XcbProbe(xcb_connection_t* connection, xcb_window_t root, xcb_window_t board)
-      : connection_(connection), root_(root), board_(board) {
+  XcbProbe(XcbConnection connection, xcb_window_t root, xcb_window_t board)
+      : connection_(std::move(connection)), root_(root), board_(board) {
     const char name[] = "_NET_FRAME_EXTENTS";
-    auto* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, sizeof(name) - 1, name), nullptr);
-    if (reply != nullptr) {
-      frame_extents_ = reply->atom;
-      std::free(reply);
-    }
+    const XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 1, sizeof(name) - 1, name), nullptr));
+    if (reply != nullptr) frame_extents_ = reply->atom;
   }
-  ~XcbProbe() override { xcb_disconnect(connection_); }
 
   std::optional<PixelPoint> pointer() override {
-    auto* reply =
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    const XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c(), xcb_query_pointer(c(), root_), nullptr));
     if (reply == nullptr) return std::nullopt;
-    const PixelPoint point{reply->root_x, reply->root_y};
-    std::free(reply);
-    return point;
+    return PixelPoint{reply->root_x, reply->root_y};
   }
 
   std::optional<PixelRect> board_frame() override {
     if (board_ == XCB_WINDOW_NONE) return std::nullopt;
-    auto* geometry =
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, board_), nullptr);
-    auto* origin = xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, board_, root_, 0, 0), nullptr);
-    std::optional<PixelRect> rect;
-    if (geometry != nullptr && origin != nullptr) {
-      rect = PixelRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
-      add_frame(*rect);
-    }
-    std::free(geometry);
-    std::free(origin);
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c(), xcb_get_geometry(c(), board_), nullptr));
+    const XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c(), xcb_translate_coordinates(c(), board_, root_, 0, 0), nullptr));
+    if (geometry == nullptr || origin == nullptr) return std::nullopt;
+    PixelRect rect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    add_frame(rect);
     return rect;
   }
 
  private:
+  xcb_connection_t* c() const { return connection_.get(); }
+
   // A frame drawn by the window manager belongs to the window's rectangle too.
   void add_frame(PixelRect& rect) {
     if (frame_extents_ == XCB_ATOM_NONE) return;
-    auto* reply = xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, board_, frame_extents_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-      const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c(), xcb_get_property(c(), 0, board_, frame_extents_, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (reply != nullptr && reply->format == 32 &&
+        xcb_get_property_value_length(reply.get()) == 16) {
+      const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
       rect.x -= static_cast<int>(e[0]);
       rect.y -= static_cast<int>(e[2]);
       rect.width += static_cast<int>(e[0] + e[1]);
       rect.height += static_cast<int>(e[2] + e[3]);
     }
-    std::free(reply);
   }
 
-  xcb_connection_t* connection_;
+  XcbConnection connection_;
   xcb_window_t root_;
   xcb_window_t board_;
   xcb_atom_t frame_extents_ = XCB_ATOM_NONE;
@@ -83,18 +83,14 @@ PointerProbeFactory XcbPointerProbes::for_window(Window& board) {
   const std::string display = gdk_display_get_name(gdk_display_get_default());
   return [xid, display]() -> std::unique_ptr<PointerProbe> {
     int screen_number = 0;
-    xcb_connection_t* connection = xcb_connect(display.c_str(), &screen_number);
-    if (xcb_connection_has_error(connection)) {
-      xcb_disconnect(connection);
-      return nullptr;
-    }
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    // xcb_connect never returns nothing: a failed connection is an object in an error state.
+    XcbConnection connection(xcb_connect(display.c_str(), &screen_number));
+    if (xcb_connection_has_error(connection.get())) return nullptr;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
     for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-      xcb_disconnect(connection);
-      return nullptr;
-    }
-    return std::make_unique<XcbProbe>(connection, screens.data->root, xid);
+    if (screens.rem == 0) return nullptr;
+    const xcb_window_t root = screens.data->root;
+    return std::make_unique<XcbProbe>(std::move(connection), root, xid);
   };
 }
 

@@ -178,7 +178,7 @@ TEST_F(GtkShellX11, CloseRequestIsCancelledAndReported) {
   close->any.window = GDK_WINDOW(g_object_ref(gdk("main")));
   gtk_main_do_event(close);
   gdk_event_free(close);
-  shell_->set_window_event_handler(nullptr);
+  connect_application(*app_);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, "main");
   EXPECT_EQ(events[0].second, WindowEvent::CloseRequested);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/window_config.h"
+#include "platform/window_layer.h"
+
+namespace quillet {
+
+// What the window system reports about `window` now, in physical pixels; what it cannot say
+// before the window is shown comes from `window_spec`.
+WindowFacts read_window_facts(GtkWindow* window, const WindowSpec& window_spec);
+
+}  // namespace quillet
