@@ -1,9 +1,6 @@
 #include "app/assembly.h"
 
-#include "commands/host_actions.h"
 #include "commands/host_commands.h"
-#include "commands/window_events.h"
-#include "ipc/host_router.h"
 
 namespace quillet {
 namespace {
@@ -22,9 +19,13 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
 
 }  // namespace
 
+void install_host_commands(Application& app) {
+  install_host_commands(app.dispatcher, app.command_parts());
+}
+
 void connect_application(Application& app) {
   app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
-    handle_window_event(app, window, event);
+    app.window_rules.handle(window, event);
     switch (event) {
       case WindowEvent::FocusGained:
       case WindowEvent::FocusLost:
@@ -41,7 +42,7 @@ void connect_application(Application& app) {
   });
   app.shell.set_page_call_handler(
       [&app](Window& from, const std::string& message, PageReply reply) {
-        route_page_call(app, from, message, std::move(reply));
+        app.router.route(from, message, std::move(reply));
       });
 }
 
@@ -68,7 +69,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
       shell.request_exit(kStartupFailed);
     }
   });
-  clean_up_at_exit(app);
+  app.actions.clean_up_at_exit();
   return code;
 }
 

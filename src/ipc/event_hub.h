@@ -6,18 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include "commands/page_events.h"
 #include "platform/web_view_shell.h"
 
 namespace quillet {
 
+// The event a page receives when its window gains (true) or loses (false) the keyboard focus.
+inline constexpr const char* kFocusEvent = "quillet:focus";
+
 // Events to the pages. A page that has not said it is ready yet would miss them, so they wait
 // until it has. Event-loop thread only.
-class EventHub {
+class EventHub final : public PageEvents {
  public:
   EventHub(WebViewShell& shell, const ShellConfig& config) : shell_(shell), config_(config) {}
 
   void emit_all(const std::string& event, const std::string& payload_json);
-  void emit_to(const std::string& label, const std::string& event, const std::string& payload_json);
+  void emit_to(const std::string& label, const std::string& event,
+               const std::string& payload_json) override;
 
   // The page of `label` runs and listens: deliver what waited for it.
   void mark_ready(const std::string& label);

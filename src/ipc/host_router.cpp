@@ -31,7 +31,9 @@ void trace_page_ready(const std::string& label, const json& args) {
   std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(), started);
 }
 
-bool route_event(Application& app, std::string_view cmd, const json& args, const PageReply& reply) {
+}  // namespace
+
+bool HostRouter::route_event(std::string_view cmd, const json& args, const PageReply& reply) {
   const bool to_one = cmd == "event.emit_to";
   if (cmd != "event.emit" && !to_one) return false;
   const auto event = args.find("event");
@@ -47,22 +49,21 @@ bool route_event(Application& app, std::string_view cmd, const json& args, const
       reply.reject(std::string(cmd) + ": argument \"label\" must be a string");
       return true;
     }
-    app.events.emit_to(label->get<std::string>(), event->get<std::string>(), payload_text);
+    parts_.events.emit_to(label->get<std::string>(), event->get<std::string>(), payload_text);
   } else {
-    app.events.emit_all(event->get<std::string>(), payload_text);
+    parts_.events.emit_all(event->get<std::string>(), payload_text);
   }
   reply.resolve("null");
   return true;
 }
 
-bool route_database(Application& app, std::string_view cmd, const json& args,
-                    const PageReply& reply) {
+bool HostRouter::route_database(std::string_view cmd, const json& args, const PageReply& reply) {
   if (!cmd.starts_with("db.")) return false;
-  MainThreadPoster& main_thread = app.main_thread;
+  MainThreadPoster& main_thread = parts_.main_thread;
   // Database work finishes on a worker thread; the page is answered on the event-loop thread.
   // The reply moves on with the answer, so that the worker keeps no copy: the last one must be
   // let go on the event-loop thread, which owns what it holds.
-  const bool known = app.database.call(
+  const bool known = parts_.database.call(
       cmd.substr(3), args, [&main_thread, pending = PageReply(reply)](BridgeReply r) mutable {
         main_thread.post([reply = std::move(pending), r = std::move(r)] {
           if (r.ok) {
@@ -76,9 +77,7 @@ bool route_database(Application& app, std::string_view cmd, const json& args,
   return true;
 }
 
-}  // namespace
-
-void route_page_call(Application& app, Window& from, const std::string& message, PageReply reply) {
+void HostRouter::route(Window& from, const std::string& message, PageReply reply) {
   const json call = json::parse(message, nullptr, false);
   const auto cmd = call.is_object() ? call.find("cmd") : call.end();
   if (!call.is_object() || cmd == call.end() || !cmd->is_string()) {
@@ -96,15 +95,14 @@ void route_page_call(Application& app, Window& from, const std::string& message,
   }
 
   if (name == "page.ready") {
-    app.events.mark_ready(from.label());
+    parts_.events.mark_ready(from.label());
     trace_page_ready(from.label(), args);
     reply.resolve("null");
     return;
   }
-  if (route_event(app, name, args, reply) || route_database(app, name, args, reply)) return;
+  if (route_event(name, args, reply) || route_database(name, args, reply)) return;
 
-  WindowGrant grant(app.config, app.shell, app.screen);
-  if (auto result = grant.call(name, args, from)) {
+  if (auto result = parts_.grant.call(name, args, from)) {
     if (result->is_ok()) {
       reply.resolve(to_text(result->value()));
     } else {
@@ -115,7 +113,7 @@ void route_page_call(Application& app, Window& from, const std::string& message,
 
   const CommandReply command_reply{[reply](const json& value) { reply.resolve(to_text(value)); },
                                    [reply](const std::string& error) { reply.reject(error); }};
-  if (!app.dispatcher.dispatch(name, args, command_reply)) {
+  if (!parts_.commands.dispatch(name, args, command_reply)) {
     reply.reject("unknown command: " + name);
   }
 }

@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "commands/host_actions.h"
 #include "fakes/fake_platform_services.h"
 
 namespace quillet {
@@ -76,7 +75,7 @@ TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
 }
 
 TEST_F(AssemblyTest, QuitEndsTheLoopWithCodeZeroAndHidesBothWindows) {
-  shell.after_ready.push_back([&] { quit_app(*app_seen); });
+  shell.after_ready.push_back([&] { app_seen->actions.quit_app(); });
   EXPECT_EQ(start([&](Application& app) {
               app_seen = &app;
               return Outcome::ok();
@@ -107,21 +106,62 @@ TEST_F(AssemblyTest, FocusChangesReachThatWindowsPage) {
   EXPECT_THAT(shell.windows.front().received, ::testing::IsEmpty());
 }
 
-TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLost) {
+TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLostOrIsLoadingAgain) {
+  for (const WindowEvent gone : {WindowEvent::PageLost, WindowEvent::PageLoading}) {
+    testing::FakePlatformServices fresh;
+    FakeShell& s = fresh.shell;
+    s.after_ready.push_back([&] { s.page_call("main", R"({"cmd": "page.ready"})"); });
+    s.after_ready.push_back([&] { s.send("main", gone); });
+    s.after_ready.push_back([&] {
+      s.page_call("entry", R"({"cmd": "event.emit", "args": {"event": "tasks-changed"}})");
+    });
+    std::vector<std::pair<std::string, std::string>> before_ready;
+    s.after_ready.push_back([&] {
+      before_ready = s.windows.front().received;
+      s.page_call("main", R"({"cmd": "page.ready"})");
+    });
+    start_application(shell_config(), fresh.services(), diagnostics,
+                      [](Application&) { return Outcome::ok(); });
+    EXPECT_THAT(before_ready, ::testing::IsEmpty()) << int(gone);
+    EXPECT_THAT(s.windows.front().received,
+                ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}))
+        << int(gone);
+  }
+}
+
+TEST_F(AssemblyTest, APageCommandReachesTheBoardAndItsPage) {
   shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
-  shell.after_ready.push_back([&] { shell.send("main", WindowEvent::PageLost); });
+  std::string reply;
+  std::string pin_mode;
   shell.after_ready.push_back([&] {
-    shell.page_call("entry", R"({"cmd": "event.emit", "args": {"event": "tasks-changed"}})");
+    shell.page_call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})");
+    reply = shell.last_reply;
+    pin_mode = app_seen->pin_state.get();
   });
-  std::vector<std::pair<std::string, std::string>> before_reload;
-  shell.after_ready.push_back([&] {
-    before_reload = shell.windows.front().received;
-    shell.page_call("main", R"({"cmd": "page.ready"})");
+  start([&](Application& app) {
+    app_seen = &app;
+    return Outcome::ok();
   });
-  start([](Application&) { return Outcome::ok(); });
-  EXPECT_THAT(before_reload, ::testing::IsEmpty());
+  EXPECT_EQ(reply, "ok null");
+  EXPECT_THAT(shell.journal, ::testing::Contains("keep_above on main"));
+  EXPECT_EQ(pin_mode, "top");
   EXPECT_THAT(shell.windows.front().received,
-              ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}));
+              ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
+}
+
+TEST_F(AssemblyTest, TheBoardLosingFocusFollowsTheRulesAndTellsItsPage) {
+  shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] {
+    app_seen->pin_state.set("desktop");
+    shell.send("main", WindowEvent::FocusLost);
+  });
+  start([&](Application& app) {
+    app_seen = &app;
+    return Outcome::ok();
+  });
+  EXPECT_THAT(shell.journal, ::testing::Contains("lower main"));
+  EXPECT_THAT(shell.windows.front().received,
+              ElementsAre(std::pair<std::string, std::string>{"quillet:focus", "false"}));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ class FakeMainThread final : public MainThreadPoster {
   std::size_t done_ = 0;
 };
 
-// Pointer and board rectangle as the test sets them; shared with every probe it opens.
+// Pointer and board rectangle as the test sets them; shared with every probe it opens and with
+// every copy.
 class FakePointerProbes final : public PointerProbeSource {
  public:
   struct State {
