@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ipc/window_grant.h"
+#include "base/json_input.h"
 
 namespace quillet {
 namespace {
@@ -78,7 +78,13 @@ bool HostRouter::route_database(std::string_view cmd, const json& args, const Pa
 }
 
 void HostRouter::route(Window& from, const std::string& message, PageReply reply) {
-  const json call = json::parse(message, nullptr, false);
+  std::string parse_error;
+  const auto parsed = parse_json_input(message, parse_error);
+  if (!parsed) {
+    reply.reject("malformed call: " + parse_error);
+    return;
+  }
+  const json& call = *parsed;
   const auto cmd = call.is_object() ? call.find("cmd") : call.end();
   if (!call.is_object() || cmd == call.end() || !cmd->is_string()) {
     reply.reject("malformed call: expected an object with a \"cmd\" text");

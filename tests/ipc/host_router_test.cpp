@@ -53,7 +53,7 @@ class PageCalls : public ::testing::Test {
 };
 TEST_F(PageCalls, MalformedCallsAreRefusedAndChangeNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"not json", "error malformed call: expected an object with a \"cmd\" text"},
+      {"not json", "error malformed call: malformed JSON"},
       {"[\"window.hide\"]", "error malformed call: expected an object with a \"cmd\" text"},
       {"{}", "error malformed call: expected an object with a \"cmd\" text"},
       {"{\"cmd\": 5}", "error malformed call: expected an object with a \"cmd\" text"},
@@ -72,6 +72,45 @@ TEST_F(PageCalls, MalformedCallsAreRefusedAndChangeNothing) {
   };
   for (const auto& [message, reply] : cases) EXPECT_EQ(call("main", message), reply) << message;
   EXPECT_THAT(shell.journal, IsEmpty());
+}
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(PageCalls, CallsNestedTooDeeplyAreRefusedAndChangeNothing) {
+  int commands_run = 0;
+  dispatcher.add("set_pin_mode", [&](const nlohmann::json&, const CommandReply& reply) {
+    ++commands_run;
+    reply.resolve(nullptr);
+  });
+  ASSERT_EQ(call("main", R"({"cmd": "page.ready"})"), "ok null");
+  const std::string too_deep = "error malformed call: malformed JSON: nested deeper than 64 levels";
+  // The call object and "args" take two levels of the 64.
+  const std::pair<std::string, std::string> cases[] = {
+      {nested(65000), too_deep},
+      {R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": )" + nested(65000) +
+           "}}",
+       too_deep},
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(65000) + "}}",
+       too_deep},
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(63) + "}}",
+       too_deep},
+      {std::string(R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})") + '\0',
+       "error malformed call: malformed JSON: a NUL byte in the text"},
+  };
+  for (const auto& [message, reply] : cases) {
+    EXPECT_EQ(call("main", message), reply) << message.substr(0, 80);
+  }
+  EXPECT_EQ(commands_run, 0);
+  EXPECT_EQ(window("main").received.size(), 0u);  // not printed: a refused payload is huge
+  EXPECT_THAT(shell.journal, IsEmpty());
+
+  // Right at the limit the call goes through.
+  EXPECT_EQ(call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" +
+                             nested(62) + "}}"),
+            "ok null");
+  EXPECT_EQ(commands_run, 1);
 }
 
 TEST_F(PageCalls, OperationsOutsideTheGrantAreRefusedByName) {
