@@ -43,10 +43,9 @@ void set_pin_mode(const HostCommandParts& parts, const json& args, const Command
   reply.resolve(nullptr);
 }
 
-HoverWatcherDeps hover_watcher_deps(const HostCommandParts& parts, Window& board) {
+HoverWatcherDeps hover_watcher_deps(const HostCommandParts& parts) {
   HoverWatcherDeps deps;
   deps.flags = &parts.click_through;
-  deps.open_probe = parts.pointer_probes.for_window(board);
   deps.request_passthrough = [&requests = parts.requests](bool on) {
     requests.post_mouse_passthrough(kBoardLabel, on);
   };
@@ -64,8 +63,9 @@ void set_click_through(const HostCommandParts& parts, const json& args, const Co
   }
   parts.click_through.click_through_enabled.store(*enable);
   if (*enable) {
-    if (auto started = parts.hover_watcher.start(hover_watcher_deps(parts, *board));
-        !started.is_ok()) {
+    const auto started = parts.hover_watcher.start(parts.pointer_probes.for_window(*board),
+                                                   hover_watcher_deps(parts));
+    if (!started.is_ok()) {
       // Without a watcher the board could never be clicked again: stay as before.
       parts.click_through.click_through_enabled.store(false);
       (void)parts.requests.set_mouse_passthrough(*board, false);

@@ -148,6 +148,23 @@ TEST_F(HostCommands, ClickThroughOnStartsOneWatcherAndOffEndsIt) {
   EXPECT_THAT(rig.events.sent, IsEmpty());
 }
 
+TEST_F(HostCommands, ClickThroughThatCannotWatchThePointerFailsAndTheBoardKeepsTheMouse) {
+  // Without a watcher nothing would ever let the board take the mouse again.
+  rig.probes.set_unreachable(true);
+  EXPECT_EQ(call("set_click_through", {{"enable", true}}),
+            "error click-through: cannot watch the pointer");
+  EXPECT_FALSE(rig.board().passthrough);
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_FALSE(rig.click_through.hover_watcher_running);
+  EXPECT_THAT(rig.events.sent, IsEmpty());
+
+  rig.probes.set_unreachable(false);
+  rig.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  EXPECT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
+  EXPECT_TRUE(rig.board().passthrough);
+  EXPECT_TRUE(rig.click_through.hover_watcher_running);
+}
+
 TEST(HostCommandsLifetime, ThePartsCanEndWhileClickThroughIsOn) {
   // The watcher thread uses the parts; ending them must wait for the watcher, not leave it
   // polling freed state (the sanitizer run catches that).
