@@ -1,5 +1,8 @@
 #include "app/assembly.h"
 
+#include <exception>
+#include <functional>
+
 #include "commands/host_commands.h"
 
 namespace quillet {
@@ -17,6 +20,34 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
   return Outcome::ok();
 }
 
+// The loop runs start-up from a C callback: what a step throws becomes its failure there.
+Outcome without_throwing(const std::function<Outcome()>& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return Outcome::error(e.what());
+  } catch (...) {
+    return Outcome::error("unknown failure");
+  }
+}
+
+void handle_window_event(Application& app, Window& window, WindowEvent event) {
+  app.window_rules.handle(window, event);
+  switch (event) {
+    case WindowEvent::FocusGained:
+    case WindowEvent::FocusLost:
+      app.events.emit_to(window.label(), kFocusEvent,
+                         event == WindowEvent::FocusGained ? "true" : "false");
+      break;
+    case WindowEvent::PageLost:
+    case WindowEvent::PageLoading:
+      app.events.mark_unready(window.label());
+      break;
+    case WindowEvent::CloseRequested:
+      break;
+  }
+}
+
 }  // namespace
 
 void install_host_commands(Application& app) {
@@ -25,19 +56,10 @@ void install_host_commands(Application& app) {
 
 void connect_application(Application& app) {
   app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
-    app.window_rules.handle(window, event);
-    switch (event) {
-      case WindowEvent::FocusGained:
-      case WindowEvent::FocusLost:
-        app.events.emit_to(window.label(), kFocusEvent,
-                           event == WindowEvent::FocusGained ? "true" : "false");
-        break;
-      case WindowEvent::PageLost:
-      case WindowEvent::PageLoading:
-        app.events.mark_unready(window.label());
-        break;
-      case WindowEvent::CloseRequested:
-        break;
+    // Called from the toolkit's C signal: an event whose handling throws is dropped there.
+    try {
+      handle_window_event(app, window, event);
+    } catch (...) {
     }
   });
   app.shell.set_page_call_handler(
@@ -57,13 +79,14 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   connect_application(app);
 
   const int code = shell.run([&] {
-    if (auto created = create_windows(config, shell); !created.is_ok()) {
+    if (auto created = without_throwing([&] { return create_windows(config, shell); });
+        !created.is_ok()) {
       diagnostics << "Failed to setup app: " << created.message() << std::endl;
       shell.request_exit(kStartupFailed);
       return;
     }
     const SetupHook hook = std::move(pending_hook);
-    if (auto setup = hook(app); !setup.is_ok()) {
+    if (auto setup = without_throwing([&] { return hook(app); }); !setup.is_ok()) {
       diagnostics << "Failed to setup app: error encountered during setup hook: " << setup.message()
                   << std::endl;
       shell.request_exit(kStartupFailed);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/json_input.h"
 
@@ -29,6 +30,15 @@ void trace_page_ready(const std::string& label, const json& args) {
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
   std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(), started);
+}
+
+// The last resort for a call whose handler threw. Should even the reply fail, it is dropped:
+// nothing may leave the router.
+void fail_quietly(const PageReply& reply, const std::string& name, const char* what) noexcept {
+  try {
+    reply.reject(name.empty() ? std::string(what) : name + ": " + what);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -77,7 +87,29 @@ bool HostRouter::route_database(std::string_view cmd, const json& args, const Pa
   return true;
 }
 
-void HostRouter::route(Window& from, const std::string& message, PageReply reply) {
+void HostRouter::route(Window& from, const std::string& message, PageReply reply) noexcept {
+  // A handler may answer and then throw; the page hears only the first answer.
+  auto answered = std::make_shared<bool>(false);
+  const PageReply once{[answered, resolve = std::move(reply.resolve)](const std::string& json) {
+                         if (std::exchange(*answered, true)) return;
+                         resolve(json);
+                       },
+                       [answered, reject = std::move(reply.reject)](const std::string& error) {
+                         if (std::exchange(*answered, true)) return;
+                         reject(error);
+                       }};
+  std::string name;
+  try {
+    route_call(from, message, once, name);
+  } catch (const std::exception& e) {
+    fail_quietly(once, name, e.what());
+  } catch (...) {
+    fail_quietly(once, name, "the host failed");
+  }
+}
+
+void HostRouter::route_call(Window& from, const std::string& message, const PageReply& reply,
+                            std::string& name) {
   std::string parse_error;
   const auto parsed = parse_json_input(message, parse_error);
   if (!parsed) {
@@ -90,7 +122,7 @@ void HostRouter::route(Window& from, const std::string& message, PageReply reply
     reply.reject("malformed call: expected an object with a \"cmd\" text");
     return;
   }
-  const std::string name = cmd->get<std::string>();
+  name = cmd->get<std::string>();
   json args = json::object();
   if (const auto given = call.find("args"); given != call.end() && !given->is_null()) {
     if (!given->is_object()) {

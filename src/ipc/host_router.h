@@ -26,10 +26,14 @@ class HostRouter {
 
   explicit HostRouter(Parts parts) : parts_(parts) {}
 
-  // `message` is the call as the page sent it: {"cmd": text, "args": object}.
-  void route(Window& from, const std::string& message, PageReply reply);
+  // `message` is the call as the page sent it: {"cmd": text, "args": object}. Replies exactly
+  // once; whatever a handler throws becomes an error reply, since the caller is a C callback.
+  void route(Window& from, const std::string& message, PageReply reply) noexcept;
 
  private:
+  // Sets `name` as soon as the call's name is known.
+  void route_call(Window& from, const std::string& message, const PageReply& reply,
+                  std::string& name);
   bool route_event(std::string_view cmd, const nlohmann::json& args, const PageReply& reply);
   bool route_database(std::string_view cmd, const nlohmann::json& args, const PageReply& reply);
 

@@ -74,6 +74,29 @@ TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
             "Ctrl+Shift+Space\n");
 }
 
+TEST_F(AssemblyTest, AHookThatThrowsEndsStartUpLikeOneThatFails) {
+  // The hook runs from the event loop's C callback: what it throws must stop there.
+  const int code = start([](Application&) -> Outcome { throw std::runtime_error("no tray"); });
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(diagnostics.str(),
+            "Failed to setup app: error encountered during setup hook: no tray\n");
+  EXPECT_THAT(shell.journal, ::testing::IsSupersetOf({"exit 1", "hide main", "hide entry"}));
+}
+
+TEST_F(AssemblyTest, AWindowEventThatThrowsStopsInTheHandlerAndTheRulesStillRan) {
+  std::vector<std::string> after_event;
+  shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] {
+    shell.windows.front().page_throws = true;
+    shell.journal.clear();
+    // The quick entry hides, then telling the board's page to reload throws.
+    EXPECT_NO_THROW(shell.send("entry", WindowEvent::FocusLost));
+    after_event = shell.journal;
+  });
+  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
+  EXPECT_THAT(after_event, ElementsAre("hide entry"));
+}
+
 TEST_F(AssemblyTest, QuitEndsTheLoopWithCodeZeroAndHidesBothWindows) {
   shell.after_ready.push_back([&] { app_seen->actions.quit_app(); });
   EXPECT_EQ(start([&](Application& app) {

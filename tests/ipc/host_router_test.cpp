@@ -209,6 +209,44 @@ TEST_F(PageCalls, CommandsGoToTheDispatcher) {
   EXPECT_EQ(seen, R"({"mode":"top"})");
 }
 
+TEST_F(PageCalls, WhatAHandlerThrowsBecomesOneErrorReply) {
+  // The router is called from the platform's C callback: nothing may be thrown through it.
+  dispatcher.add("typed", [](const nlohmann::json& args, const CommandReply& reply) {
+    reply.resolve(args.at("n").get<int>() + 1);
+  });
+  dispatcher.add("answers_then_throws", [](const nlohmann::json&, const CommandReply& reply) {
+    reply.resolve(nullptr);
+    throw std::runtime_error("too late");
+  });
+  dispatcher.add("throws_no_exception",
+                 [](const nlohmann::json&, const CommandReply&) { throw 42; });
+  ASSERT_EQ(call("main", R"({"cmd": "page.ready"})"), "ok null");
+  window("main").page_throws = true;
+  struct Case {
+    const char* message;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {R"({"cmd": "typed", "args": {"n": 1}})", {"ok 2"}},
+      {R"({"cmd": "typed", "args": {"n": "one"}})",
+       {"error typed: [json.exception.type_error.302] type must be number, but is string"}},
+      {R"({"cmd": "typed"})", {"error typed: [json.exception.out_of_range.403] key 'n' not found"}},
+      {R"({"cmd": "answers_then_throws"})", {"ok null"}},
+      {R"({"cmd": "throws_no_exception"})", {"error throws_no_exception: the host failed"}},
+      {R"({"cmd": "event.emit_to", "args": {"label": "main", "event": "x"}})",
+       {"error event.emit_to: page gone"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> replies;
+    EXPECT_NO_THROW(router.route(
+        window("main"), c.message,
+        PageReply{[&](const std::string& json) { replies.push_back("ok " + json); },
+                  [&](const std::string& error) { replies.push_back("error " + error); }}))
+        << c.message;
+    EXPECT_EQ(replies, c.replies) << c.message;
+  }
+}
+
 TEST_F(PageCalls, DatabaseRepliesArriveOnTheEventLoop) {
   shell.page_call("main", R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})");
   // The worker finishes elsewhere; the page hears of it only when the loop runs the reply.
