@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 
-#include "app/shell_config.h"
 #include "autostart/autostart_service.h"
 #include "base/outcome.h"
 #include "commands/command_dispatcher.h"
+#include "commands/host_commands.h"
+#include "commands/shell_actions.h"
+#include "commands/window_events.h"
 #include "ipc/event_hub.h"
+#include "ipc/host_router.h"
+#include "ipc/window_grant.h"
 #include "pin/hover_watcher.h"
 #include "pin/pin_state.h"
 #include "pin/window_requests.h"
@@ -15,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/user_dirs.h"
 #include "platform/web_view_shell.h"
+#include "platform/window_config.h"
 #include "store/database_bridge.h"
 #include "store/migration.h"
 
@@ -33,23 +39,30 @@ struct PlatformServices {
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
 inline constexpr std::size_t kDatabaseWorkers = 4;
 
-// Everything the handlers reach; lives until the process ends.
+// The program's parts, each handed only what it uses; lives until the process ends.
 struct Application {
   Application(const ShellConfig& config, const PlatformServices& platform)
       : config(config),
         shell(platform.shell),
-        screen(platform.screen),
-        main_thread(platform.main_thread),
         pointer_probes(platform.pointer_probes),
         autostart(platform.autostart),
         database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
         events(platform.shell, config),
-        requests(platform.shell, platform.main_thread) {}
+        requests(platform.shell, platform.main_thread),
+        actions({config, platform.shell, requests, click_through, hover_watcher, events,
+                 platform.autostart, [](int code) { std::exit(code); }}),
+        window_rules(events, pin_state, requests),
+        grant(config, platform.shell, platform.screen),
+        router({events, database, platform.main_thread, grant, dispatcher}) {}
+
+  // The parts the host commands act on.
+  HostCommandParts command_parts() {
+    return {shell,         requests,       pin_state, click_through,
+            hover_watcher, pointer_probes, autostart, actions};
+  }
 
   const ShellConfig& config;
   WebViewShell& shell;
-  const Screen& screen;
-  MainThreadPoster& main_thread;
   PointerProbeSource& pointer_probes;
   AutostartService& autostart;
   MigrationRegistry migrations;
@@ -59,6 +72,10 @@ struct Application {
   PinState pin_state;
   ClickThroughFlags click_through;
   CommandDispatcher dispatcher;
+  ShellActions actions;
+  WindowEventRules window_rules;
+  WindowGrant grant;
+  HostRouter router;
   // Last: its thread uses the members above and is joined before they go.
   HoverWatcher hover_watcher{click_through};
 };

@@ -1,9 +1,9 @@
 #include "app/assembly.h"
 
-#include "commands/host_actions.h"
+#include <exception>
+#include <functional>
+
 #include "commands/host_commands.h"
-#include "commands/window_events.h"
-#include "ipc/host_router.h"
 
 namespace quillet {
 namespace {
@@ -20,28 +20,51 @@ Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
   return Outcome::ok();
 }
 
+// The loop runs start-up from a C callback: what a step throws becomes its failure there.
+Outcome without_throwing(const std::function<Outcome()>& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return Outcome::error(e.what());
+  } catch (...) {
+    return Outcome::error("unknown failure");
+  }
+}
+
+void handle_window_event(Application& app, Window& window, WindowEvent event) {
+  app.window_rules.handle(window, event);
+  switch (event) {
+    case WindowEvent::FocusGained:
+    case WindowEvent::FocusLost:
+      app.events.emit_to(window.label(), kFocusEvent,
+                         event == WindowEvent::FocusGained ? "true" : "false");
+      break;
+    case WindowEvent::PageLost:
+    case WindowEvent::PageLoading:
+      app.events.mark_unready(window.label());
+      break;
+    case WindowEvent::CloseRequested:
+      break;
+  }
+}
+
 }  // namespace
+
+void install_host_commands(Application& app) {
+  install_host_commands(app.dispatcher, app.command_parts());
+}
 
 void connect_application(Application& app) {
   app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
-    handle_window_event(app, window, event);
-    switch (event) {
-      case WindowEvent::FocusGained:
-      case WindowEvent::FocusLost:
-        app.events.emit_to(window.label(), kFocusEvent,
-                           event == WindowEvent::FocusGained ? "true" : "false");
-        break;
-      case WindowEvent::PageLost:
-      case WindowEvent::PageLoading:
-        app.events.mark_unready(window.label());
-        break;
-      case WindowEvent::CloseRequested:
-        break;
+    // Called from the toolkit's C signal: an event whose handling throws is dropped there.
+    try {
+      handle_window_event(app, window, event);
+    } catch (...) {
     }
   });
   app.shell.set_page_call_handler(
       [&app](Window& from, const std::string& message, PageReply reply) {
-        route_page_call(app, from, message, std::move(reply));
+        app.router.route(from, message, std::move(reply));
       });
 }
 
@@ -56,19 +79,20 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   connect_application(app);
 
   const int code = shell.run([&] {
-    if (auto created = create_windows(config, shell); !created.is_ok()) {
+    if (auto created = without_throwing([&] { return create_windows(config, shell); });
+        !created.is_ok()) {
       diagnostics << "Failed to setup app: " << created.message() << std::endl;
       shell.request_exit(kStartupFailed);
       return;
     }
     const SetupHook hook = std::move(pending_hook);
-    if (auto setup = hook(app); !setup.is_ok()) {
+    if (auto setup = without_throwing([&] { return hook(app); }); !setup.is_ok()) {
       diagnostics << "Failed to setup app: error encountered during setup hook: " << setup.message()
                   << std::endl;
       shell.request_exit(kStartupFailed);
     }
   });
-  clean_up_at_exit(app);
+  app.actions.clean_up_at_exit();
   return code;
 }
 

@@ -8,6 +8,9 @@
 
 namespace quillet {
 
+// Puts the page's host commands into the application's dispatcher.
+void install_host_commands(Application& app);
+
 // Hands the application the events of its windows and the calls of its pages.
 void connect_application(Application& app);
 

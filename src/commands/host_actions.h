@@ -1,20 +1,20 @@
 #pragma once
 
-#include "app/application.h"
-
 namespace quillet {
 
-inline constexpr const char* kTasksChanged = "tasks-changed";
-inline constexpr const char* kClickThroughChanged = "click-through-changed";
-
-// What the tray and the hotkeys trigger. Each ignores the failures of the window requests it
-// makes. Event-loop thread.
-void toggle_board(Application& app);
-void show_quick_entry(Application& app);
-void restore_interaction(Application& app);
-void quit_app(Application& app);
-
-// Drops what the program shows outside its windows and hides both windows, before it exits.
-void clean_up_at_exit(Application& app);
+// What the tray menu, the tray icon and the hotkeys trigger. Each action ignores the failures of
+// the window requests it makes. Event-loop thread only.
+class HostActions {
+ public:
+  virtual ~HostActions() = default;
+  // Hides the board that has the focus; otherwise shows it and brings it forward.
+  virtual void toggle_board() = 0;
+  virtual void show_quick_entry() = 0;
+  // Ends click-through and tells the board's page so.
+  virtual void restore_interaction() = 0;
+  // Ends the program with exit code 0.
+  virtual void quit_app() = 0;
+  virtual void toggle_autostart() = 0;
+};
 
 }  // namespace quillet

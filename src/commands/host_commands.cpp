@@ -3,9 +3,6 @@
 #include <optional>
 #include <thread>
 
-#include "commands/host_actions.h"
-#include "pin/hover_watcher.h"
-
 namespace quillet {
 namespace {
 
@@ -32,70 +29,72 @@ std::optional<T> argument(const char* command, const json& args, const char* key
   return it->get<T>();
 }
 
-void set_pin_mode(Application& app, const json& args, const CommandReply& reply) {
+void set_pin_mode(const HostCommandParts& parts, const json& args, const CommandReply& reply) {
   const auto mode = argument<std::string>("set_pin_mode", args, "mode", reply);
   if (!mode) return;
-  Window* board = app.shell.find_window(kBoardLabel);
+  Window* board = parts.shell.find_window(kBoardLabel);
   if (board == nullptr) return reply.reject(kNoBoard);
-  if (auto topmost = app.requests.set_topmost(*board, *mode == "top"); !topmost.is_ok()) {
+  if (auto topmost = parts.requests.set_topmost(*board, *mode == "top"); !topmost.is_ok()) {
     return reply.reject(topmost.message());
   }
-  restore_interaction(app);
-  if (*mode == "desktop") app.requests.push_to_bottom(*board);
-  app.pin_state.set(*mode);
+  parts.actions.restore_interaction();
+  if (*mode == "desktop") parts.requests.push_to_bottom(*board);
+  parts.pin_state.set(*mode);
   reply.resolve(nullptr);
 }
 
-HoverWatcherDeps hover_watcher_deps(Application& app, Window& board) {
+HoverWatcherDeps hover_watcher_deps(const HostCommandParts& parts) {
   HoverWatcherDeps deps;
-  deps.flags = &app.click_through;
-  deps.open_probe = app.pointer_probes.for_window(board);
-  deps.request_passthrough = [&app](bool on) {
-    app.requests.post_mouse_passthrough(kBoardLabel, on);
+  deps.flags = &parts.click_through;
+  deps.request_passthrough = [&requests = parts.requests](bool on) {
+    requests.post_mouse_passthrough(kBoardLabel, on);
   };
   deps.pause = [](std::chrono::milliseconds period) { std::this_thread::sleep_for(period); };
   return deps;
 }
 
-void set_click_through(Application& app, const json& args, const CommandReply& reply) {
+void set_click_through(const HostCommandParts& parts, const json& args, const CommandReply& reply) {
   const auto enable = argument<bool>("set_click_through", args, "enable", reply);
   if (!enable) return;
-  Window* board = app.shell.find_window(kBoardLabel);
+  Window* board = parts.shell.find_window(kBoardLabel);
   if (board == nullptr) return reply.reject(kNoBoard);
-  if (auto pass = app.requests.set_mouse_passthrough(*board, *enable); !pass.is_ok()) {
+  if (auto pass = parts.requests.set_mouse_passthrough(*board, *enable); !pass.is_ok()) {
     return reply.reject(pass.message());
   }
-  app.click_through.click_through_enabled.store(*enable);
+  parts.click_through.click_through_enabled.store(*enable);
   if (*enable) {
-    if (auto started = app.hover_watcher.start(hover_watcher_deps(app, *board)); !started.is_ok()) {
+    const auto started = parts.hover_watcher.start(parts.pointer_probes.for_window(*board),
+                                                   hover_watcher_deps(parts));
+    if (!started.is_ok()) {
       // Without a watcher the board could never be clicked again: stay as before.
-      app.click_through.click_through_enabled.store(false);
-      (void)app.requests.set_mouse_passthrough(*board, false);
+      parts.click_through.click_through_enabled.store(false);
+      (void)parts.requests.set_mouse_passthrough(*board, false);
       return reply.reject(started.message());
     }
   }
   reply.resolve(nullptr);
 }
 
-void set_autostart(Application& app, const json& args, const CommandReply& reply) {
+void set_autostart(const HostCommandParts& parts, const json& args, const CommandReply& reply) {
   const auto enable = argument<bool>("set_autostart", args, "enable", reply);
   if (!enable) return;
-  const auto done = *enable ? app.autostart.enable_autostart() : app.autostart.disable_autostart();
+  const auto done =
+      *enable ? parts.autostart.enable_autostart() : parts.autostart.disable_autostart();
   if (!done.is_ok()) return reply.reject(done.message());
   reply.resolve(nullptr);
 }
 
 }  // namespace
 
-void install_host_commands(Application& app) {
-  app.dispatcher.add("set_pin_mode", [&app](const json& args, const CommandReply& reply) {
-    set_pin_mode(app, args, reply);
+void install_host_commands(CommandDispatcher& dispatcher, const HostCommandParts& parts) {
+  dispatcher.add("set_pin_mode", [parts](const json& args, const CommandReply& reply) {
+    set_pin_mode(parts, args, reply);
   });
-  app.dispatcher.add("set_click_through", [&app](const json& args, const CommandReply& reply) {
-    set_click_through(app, args, reply);
+  dispatcher.add("set_click_through", [parts](const json& args, const CommandReply& reply) {
+    set_click_through(parts, args, reply);
   });
-  app.dispatcher.add("set_autostart", [&app](const json& args, const CommandReply& reply) {
-    set_autostart(app, args, reply);
+  dispatcher.add("set_autostart", [parts](const json& args, const CommandReply& reply) {
+    set_autostart(parts, args, reply);
   });
 }
 

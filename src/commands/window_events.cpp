@@ -1,10 +1,10 @@
 #include "commands/window_events.h"
 
-#include "commands/host_actions.h"
+#include "platform/window_config.h"
 
 namespace quillet {
 
-void handle_window_event(Application& app, Window& window, WindowEvent event) {
+void WindowEventRules::handle(Window& window, WindowEvent event) {
   switch (event) {
     case WindowEvent::CloseRequested:
       // Windows are never destroyed: a closed window keeps its page and state for next time.
@@ -13,10 +13,10 @@ void handle_window_event(Application& app, Window& window, WindowEvent event) {
     case WindowEvent::FocusLost:
       if (window.label() == kQuickEntryLabel) {
         (void)window.hide();
-        app.events.emit_to(kBoardLabel, kTasksChanged, "null");
-      } else if (window.label() == kBoardLabel && app.pin_state.get() == "desktop") {
+        events_.emit_to(kBoardLabel, kTasksChanged, "null");
+      } else if (window.label() == kBoardLabel && pin_state_.get() == "desktop") {
         // What keeps a desktop-pinned board down once the user has worked in it.
-        app.requests.push_to_bottom(window);
+        requests_.push_to_bottom(window);
       }
       break;
     case WindowEvent::FocusGained:

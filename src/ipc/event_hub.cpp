@@ -15,7 +15,12 @@ void EventHub::emit_to(const std::string& label, const std::string& event,
 
 void EventHub::deliver(Window& window, const std::string& event, const std::string& payload_json) {
   if (!is_ready(window.label())) {
-    waiting_[window.label()].emplace_back(event, payload_json);
+    auto& waiting = waiting_[window.label()];
+    if (event == kTasksChanged) {
+      std::erase_if(waiting, [](const auto& queued) { return queued.first == kTasksChanged; });
+    }
+    waiting.emplace_back(event, payload_json);
+    if (waiting.size() > kMaxWaitingEvents) waiting.pop_front();
     return;
   }
   window.send_to_page(event, payload_json);

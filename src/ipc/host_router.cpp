@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
-#include "ipc/window_grant.h"
+#include "base/json_input.h"
 
 namespace quillet {
 namespace {
@@ -31,7 +32,18 @@ void trace_page_ready(const std::string& label, const json& args) {
   std::fprintf(stderr, "quillet-trace: page-ready %s %.3f\n", label.c_str(), started);
 }
 
-bool route_event(Application& app, std::string_view cmd, const json& args, const PageReply& reply) {
+// The last resort for a call whose handler threw. Should even the reply fail, it is dropped:
+// nothing may leave the router.
+void fail_quietly(const PageReply& reply, const std::string& name, const char* what) noexcept {
+  try {
+    reply.reject(name.empty() ? std::string(what) : name + ": " + what);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+bool HostRouter::route_event(std::string_view cmd, const json& args, const PageReply& reply) {
   const bool to_one = cmd == "event.emit_to";
   if (cmd != "event.emit" && !to_one) return false;
   const auto event = args.find("event");
@@ -47,22 +59,21 @@ bool route_event(Application& app, std::string_view cmd, const json& args, const
       reply.reject(std::string(cmd) + ": argument \"label\" must be a string");
       return true;
     }
-    app.events.emit_to(label->get<std::string>(), event->get<std::string>(), payload_text);
+    parts_.events.emit_to(label->get<std::string>(), event->get<std::string>(), payload_text);
   } else {
-    app.events.emit_all(event->get<std::string>(), payload_text);
+    parts_.events.emit_all(event->get<std::string>(), payload_text);
   }
   reply.resolve("null");
   return true;
 }
 
-bool route_database(Application& app, std::string_view cmd, const json& args,
-                    const PageReply& reply) {
+bool HostRouter::route_database(std::string_view cmd, const json& args, const PageReply& reply) {
   if (!cmd.starts_with("db.")) return false;
-  MainThreadPoster& main_thread = app.main_thread;
+  MainThreadPoster& main_thread = parts_.main_thread;
   // Database work finishes on a worker thread; the page is answered on the event-loop thread.
   // The reply moves on with the answer, so that the worker keeps no copy: the last one must be
   // let go on the event-loop thread, which owns what it holds.
-  const bool known = app.database.call(
+  const bool known = parts_.database.call(
       cmd.substr(3), args, [&main_thread, pending = PageReply(reply)](BridgeReply r) mutable {
         main_thread.post([reply = std::move(pending), r = std::move(r)] {
           if (r.ok) {
@@ -76,16 +87,42 @@ bool route_database(Application& app, std::string_view cmd, const json& args,
   return true;
 }
 
-}  // namespace
+void HostRouter::route(Window& from, const std::string& message, PageReply reply) noexcept {
+  // A handler may answer and then throw; the page hears only the first answer.
+  auto answered = std::make_shared<bool>(false);
+  const PageReply once{[answered, resolve = std::move(reply.resolve)](const std::string& json) {
+                         if (std::exchange(*answered, true)) return;
+                         resolve(json);
+                       },
+                       [answered, reject = std::move(reply.reject)](const std::string& error) {
+                         if (std::exchange(*answered, true)) return;
+                         reject(error);
+                       }};
+  std::string name;
+  try {
+    route_call(from, message, once, name);
+  } catch (const std::exception& e) {
+    fail_quietly(once, name, e.what());
+  } catch (...) {
+    fail_quietly(once, name, "the host failed");
+  }
+}
 
-void route_page_call(Application& app, Window& from, const std::string& message, PageReply reply) {
-  const json call = json::parse(message, nullptr, false);
+void HostRouter::route_call(Window& from, const std::string& message, const PageReply& reply,
+                            std::string& name) {
+  std::string parse_error;
+  const auto parsed = parse_json_input(message, parse_error);
+  if (!parsed) {
+    reply.reject("malformed call: " + parse_error);
+    return;
+  }
+  const json& call = *parsed;
   const auto cmd = call.is_object() ? call.find("cmd") : call.end();
   if (!call.is_object() || cmd == call.end() || !cmd->is_string()) {
     reply.reject("malformed call: expected an object with a \"cmd\" text");
     return;
   }
-  const std::string name = cmd->get<std::string>();
+  name = cmd->get<std::string>();
   json args = json::object();
   if (const auto given = call.find("args"); given != call.end() && !given->is_null()) {
     if (!given->is_object()) {
@@ -96,15 +133,14 @@ void route_page_call(Application& app, Window& from, const std::string& message,
   }
 
   if (name == "page.ready") {
-    app.events.mark_ready(from.label());
+    parts_.events.mark_ready(from.label());
     trace_page_ready(from.label(), args);
     reply.resolve("null");
     return;
   }
-  if (route_event(app, name, args, reply) || route_database(app, name, args, reply)) return;
+  if (route_event(name, args, reply) || route_database(name, args, reply)) return;
 
-  WindowGrant grant(app.config, app.shell, app.screen);
-  if (auto result = grant.call(name, args, from)) {
+  if (auto result = parts_.grant.call(name, args, from)) {
     if (result->is_ok()) {
       reply.resolve(to_text(result->value()));
     } else {
@@ -115,7 +151,7 @@ void route_page_call(Application& app, Window& from, const std::string& message,
 
   const CommandReply command_reply{[reply](const json& value) { reply.resolve(to_text(value)); },
                                    [reply](const std::string& error) { reply.reject(error); }};
-  if (!app.dispatcher.dispatch(name, args, command_reply)) {
+  if (!parts_.commands.dispatch(name, args, command_reply)) {
     reply.reject("unknown command: " + name);
   }
 }

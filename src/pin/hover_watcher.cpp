@@ -10,19 +10,15 @@ bool in_title_strip(PixelPoint p, PixelRect frame) {
   return p.x >= frame.x && p.x <= right && p.y >= frame.y && p.y <= frame.y + kTitleStripHeight;
 }
 
-void run_hover_watcher(const HoverWatcherDeps& deps) {
+void run_hover_watcher(const HoverWatcherDeps& deps, PointerProbe& probe) {
   ClickThroughFlags& flags = *deps.flags;
   bool previous_inside = false;
   for (;;) {
     if (flags.click_through_enabled.load()) {
-      auto probe = deps.open_probe ? deps.open_probe() : nullptr;
       for (;;) {
-        bool inside = false;
-        if (probe) {
-          const auto pointer = probe->pointer();
-          const auto frame = probe->board_frame();
-          inside = pointer && frame && in_title_strip(*pointer, *frame);
-        }
+        const auto pointer = probe.pointer();
+        const auto frame = probe.board_frame();
+        const bool inside = pointer && frame && in_title_strip(*pointer, *frame);
         if (inside != previous_inside) {
           deps.request_passthrough(!inside);
           previous_inside = inside;
@@ -41,13 +37,20 @@ void run_hover_watcher(const HoverWatcherDeps& deps) {
   }
 }
 
-Outcome HoverWatcher::start(HoverWatcherDeps deps) {
+Outcome HoverWatcher::start(const PointerProbeFactory& open_probe, HoverWatcherDeps deps) {
   if (flags_.hover_watcher_running.exchange(true)) return Outcome::ok();
   std::lock_guard lock(mutex_);
   // A previous watcher has cleared its flag and is returning; it is gone in a moment.
   if (thread_.joinable()) thread_.join();
+  std::unique_ptr<PointerProbe> probe = open_probe ? open_probe() : nullptr;
+  if (!probe) {
+    flags_.hover_watcher_running.store(false);
+    return Outcome::error("click-through: cannot watch the pointer");
+  }
+  deps.flags = &flags_;
   try {
-    thread_ = std::thread([deps = std::move(deps)] { run_hover_watcher(deps); });
+    thread_ = std::thread(
+        [deps = std::move(deps), probe = std::move(probe)] { run_hover_watcher(deps, *probe); });
   } catch (const std::system_error& e) {
     flags_.hover_watcher_running.store(false);
     return Outcome::error(std::string("could not start the hover watcher: ") + e.what());

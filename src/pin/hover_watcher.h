@@ -21,15 +21,14 @@ bool in_title_strip(PixelPoint pointer, PixelRect frame);
 
 struct HoverWatcherDeps {
   ClickThroughFlags* flags = nullptr;
-  PointerProbeFactory open_probe;
   // Asks for the board's pass-through; carried out on the event loop.
   std::function<void(bool passthrough)> request_passthrough;
   std::function<void(std::chrono::milliseconds)> pause;
 };
 
-// The watcher's life on the calling thread. Expects `hover_watcher_running` already set by
-// whoever started it; clears it as its last act.
-void run_hover_watcher(const HoverWatcherDeps& deps);
+// The watcher's life on the calling thread, reading the pointer and the board through `probe`.
+// Expects `hover_watcher_running` already set by whoever started it; clears it as its last act.
+void run_hover_watcher(const HoverWatcherDeps& deps, PointerProbe& probe);
 
 // Owns the watcher's thread, so that nothing the watcher uses can go away under it: the thread is
 // joined before the next one starts and when the application ends.
@@ -40,8 +39,10 @@ class HoverWatcher {
   HoverWatcher& operator=(const HoverWatcher&) = delete;
   ~HoverWatcher() { stop_and_wait(); }
 
-  // Starts a watcher thread unless one is running (test-and-set).
-  Outcome start(HoverWatcherDeps deps);
+  // Starts a watcher thread unless one is running (test-and-set). The probe is opened here, on
+  // the calling thread, and handed to the watcher: a watcher that cannot see the pointer would
+  // leave click-through on with no way back, so that is an error and no watcher starts.
+  Outcome start(const PointerProbeFactory& open_probe, HoverWatcherDeps deps);
   // Ends click-through and waits for the watcher's end step.
   void stop_and_wait();
 

@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "commands/host_actions.h"
 #include "fakes/fake_platform_services.h"
 
 namespace quillet {
@@ -75,8 +74,31 @@ TEST_F(AssemblyTest, HookFailureEndsStartUpWithItsText) {
             "Ctrl+Shift+Space\n");
 }
 
+TEST_F(AssemblyTest, AHookThatThrowsEndsStartUpLikeOneThatFails) {
+  // The hook runs from the event loop's C callback: what it throws must stop there.
+  const int code = start([](Application&) -> Outcome { throw std::runtime_error("no tray"); });
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(diagnostics.str(),
+            "Failed to setup app: error encountered during setup hook: no tray\n");
+  EXPECT_THAT(shell.journal, ::testing::IsSupersetOf({"exit 1", "hide main", "hide entry"}));
+}
+
+TEST_F(AssemblyTest, AWindowEventThatThrowsStopsInTheHandlerAndTheRulesStillRan) {
+  std::vector<std::string> after_event;
+  shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] {
+    shell.windows.front().page_throws = true;
+    shell.journal.clear();
+    // The quick entry hides, then telling the board's page to reload throws.
+    EXPECT_NO_THROW(shell.send("entry", WindowEvent::FocusLost));
+    after_event = shell.journal;
+  });
+  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
+  EXPECT_THAT(after_event, ElementsAre("hide entry"));
+}
+
 TEST_F(AssemblyTest, QuitEndsTheLoopWithCodeZeroAndHidesBothWindows) {
-  shell.after_ready.push_back([&] { quit_app(*app_seen); });
+  shell.after_ready.push_back([&] { app_seen->actions.quit_app(); });
   EXPECT_EQ(start([&](Application& app) {
               app_seen = &app;
               return Outcome::ok();
@@ -107,21 +129,62 @@ TEST_F(AssemblyTest, FocusChangesReachThatWindowsPage) {
   EXPECT_THAT(shell.windows.front().received, ::testing::IsEmpty());
 }
 
-TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLost) {
+TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLostOrIsLoadingAgain) {
+  for (const WindowEvent gone : {WindowEvent::PageLost, WindowEvent::PageLoading}) {
+    testing::FakePlatformServices fresh;
+    FakeShell& s = fresh.shell;
+    s.after_ready.push_back([&] { s.page_call("main", R"({"cmd": "page.ready"})"); });
+    s.after_ready.push_back([&] { s.send("main", gone); });
+    s.after_ready.push_back([&] {
+      s.page_call("entry", R"({"cmd": "event.emit", "args": {"event": "tasks-changed"}})");
+    });
+    std::vector<std::pair<std::string, std::string>> before_ready;
+    s.after_ready.push_back([&] {
+      before_ready = s.windows.front().received;
+      s.page_call("main", R"({"cmd": "page.ready"})");
+    });
+    start_application(shell_config(), fresh.services(), diagnostics,
+                      [](Application&) { return Outcome::ok(); });
+    EXPECT_THAT(before_ready, ::testing::IsEmpty()) << int(gone);
+    EXPECT_THAT(s.windows.front().received,
+                ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}))
+        << int(gone);
+  }
+}
+
+TEST_F(AssemblyTest, APageCommandReachesTheBoardAndItsPage) {
   shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
-  shell.after_ready.push_back([&] { shell.send("main", WindowEvent::PageLost); });
+  std::string reply;
+  std::string pin_mode;
   shell.after_ready.push_back([&] {
-    shell.page_call("entry", R"({"cmd": "event.emit", "args": {"event": "tasks-changed"}})");
+    shell.page_call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})");
+    reply = shell.last_reply;
+    pin_mode = app_seen->pin_state.get();
   });
-  std::vector<std::pair<std::string, std::string>> before_reload;
-  shell.after_ready.push_back([&] {
-    before_reload = shell.windows.front().received;
-    shell.page_call("main", R"({"cmd": "page.ready"})");
+  start([&](Application& app) {
+    app_seen = &app;
+    return Outcome::ok();
   });
-  start([](Application&) { return Outcome::ok(); });
-  EXPECT_THAT(before_reload, ::testing::IsEmpty());
+  EXPECT_EQ(reply, "ok null");
+  EXPECT_THAT(shell.journal, ::testing::Contains("keep_above on main"));
+  EXPECT_EQ(pin_mode, "top");
   EXPECT_THAT(shell.windows.front().received,
-              ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}));
+              ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
+}
+
+TEST_F(AssemblyTest, TheBoardLosingFocusFollowsTheRulesAndTellsItsPage) {
+  shell.after_ready.push_back([&] { shell.page_call("main", R"({"cmd": "page.ready"})"); });
+  shell.after_ready.push_back([&] {
+    app_seen->pin_state.set("desktop");
+    shell.send("main", WindowEvent::FocusLost);
+  });
+  start([&](Application& app) {
+    app_seen = &app;
+    return Outcome::ok();
+  });
+  EXPECT_THAT(shell.journal, ::testing::Contains("lower main"));
+  EXPECT_THAT(shell.windows.front().received,
+              ElementsAre(std::pair<std::string, std::string>{"quillet:focus", "false"}));
 }
 
 }  // namespace

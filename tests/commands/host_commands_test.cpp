@@ -5,41 +5,37 @@
 
 #include <thread>
 
-#include "app/assembly.h"
-#include "commands/host_actions.h"
-#include "fakes/fake_platform_services.h"
+#include "commands/host_rig.h"
 
 namespace quillet {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::FakeWindow;
 using ::testing::IsEmpty;
+using Sent = testing::FakePageEvents::Sent;
+
+const Sent kClickThroughOff{"main", "click-through-changed", "false"};
+
+// "ok <json>", "error <text>", or "<not handled>".
+std::string call(const CommandDispatcher& dispatcher, const std::string& name,
+                 const nlohmann::json& args) {
+  std::string out = "<no reply>";
+  const bool handled =
+      dispatcher.dispatch(name, args,
+                          CommandReply{[&](const nlohmann::json& v) { out = "ok " + v.dump(); },
+                                       [&](const std::string& e) { out = "error " + e; }});
+  return handled ? out : "<not handled>";
+}
 
 class HostCommands : public ::testing::Test {
  protected:
-  HostCommands() : app(shell_config(), fakes.services()) {
-    for (const auto& window_spec : shell_config().windows)
-      (void)fakes.shell.create_window(window_spec);
-    install_host_commands(app);
-    connect_application(app);
-    app.events.mark_ready("main");
-    app.events.mark_ready("entry");
-    fakes.shell.journal.clear();
-  }
+  HostCommands() { install_host_commands(rig.dispatcher, rig.parts()); }
 
   std::string call(const std::string& name, const nlohmann::json& args) {
-    std::string out = "<no reply>";
-    const bool handled = app.dispatcher.dispatch(
-        name, args,
-        CommandReply{[&](const nlohmann::json& v) { out = "ok " + v.dump(); },
-                     [&](const std::string& e) { out = "error " + e; }});
-    return handled ? out : "<not handled>";
+    return quillet::call(rig.dispatcher, name, args);
   }
-  FakeWindow& board() { return static_cast<FakeWindow&>(*fakes.shell.find_window("main")); }
 
-  testing::FakePlatformServices fakes;
-  Application app;
+  testing::HostRig rig;
 };
 
 TEST_F(HostCommands, PinModeTransitions) {
@@ -61,14 +57,13 @@ TEST_F(HostCommands, PinModeTransitions) {
       {"", {}},
   };
   for (const auto& step : steps) {
-    fakes.shell.journal.clear();
-    board().received.clear();
+    rig.shell.journal.clear();
+    rig.events.sent.clear();
     EXPECT_EQ(call("set_pin_mode", {{"mode", step.mode}}), "ok null") << step.mode;
-    EXPECT_EQ(fakes.shell.journal, step.window_ops) << step.mode;
-    EXPECT_EQ(app.pin_state.get(), step.mode);
+    EXPECT_EQ(rig.shell.journal, step.window_ops) << step.mode;
+    EXPECT_EQ(rig.pin_state.get(), step.mode);
     // Every change ends click-through and tells the board so.
-    EXPECT_THAT(board().received,
-                ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
+    EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff));
   }
 }
 
@@ -77,16 +72,30 @@ TEST_F(HostCommands, ArgumentErrorsNameCommandAndKeyAndChangeNothing) {
       {"set_pin_mode", nlohmann::json::object(), "error set_pin_mode: missing argument \"mode\""},
       {"set_pin_mode", {{"mode", 1}}, "error set_pin_mode: argument \"mode\" must be a string"},
       {"set_pin_mode", {{"Mode", "top"}}, "error set_pin_mode: missing argument \"mode\""},
+      {"set_pin_mode",
+       {{"mode", nullptr}},
+       "error set_pin_mode: argument \"mode\" must be a string"},
       {"set_click_through",
        {{"enable", "yes"}},
        "error set_click_through: argument \"enable\" must be a boolean"},
+      {"set_click_through",
+       {{"enable", 1}},
+       "error set_click_through: argument \"enable\" must be a boolean"},
       {"set_click_through", nlohmann::json::object(),
        "error set_click_through: missing argument \"enable\""},
+      // Not an object at all: every key is missing.
+      {"set_click_through", nlohmann::json::array({true}),
+       "error set_click_through: missing argument \"enable\""},
+      {"set_autostart",
+       {{"enable", 1}},
+       "error set_autostart: argument \"enable\" must be a boolean"},
   };
   for (const auto& [name, args, reply] : cases) EXPECT_EQ(call(name, args), reply) << args;
-  EXPECT_THAT(fakes.shell.journal, IsEmpty());
-  EXPECT_THAT(board().received, IsEmpty());
-  EXPECT_EQ(app.pin_state.get(), "");
+  EXPECT_THAT(rig.shell.journal, IsEmpty());
+  EXPECT_THAT(rig.events.sent, IsEmpty());
+  EXPECT_EQ(rig.pin_state.get(), "");
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_THAT(rig.autostart.calls, IsEmpty());
 }
 
 TEST_F(HostCommands, UnknownNamesAreNotHandled) {
@@ -95,156 +104,103 @@ TEST_F(HostCommands, UnknownNamesAreNotHandled) {
   }
 }
 
-TEST_F(HostCommands, WithoutTheBoard) {
-  testing::FakePlatformServices empty;
-  Application bare(shell_config(), empty.services());
-  install_host_commands(bare);
+TEST(HostCommandsWithoutTheBoard, FailAndChangeNothing) {
+  testing::HostRig rig(false);
+  install_host_commands(rig.dispatcher, rig.parts());
   for (const auto& [name, args] :
        {std::pair<const char*, nlohmann::json>{"set_pin_mode", {{"mode", "top"}}},
         {"set_click_through", {{"enable", true}}}}) {
-    std::string out;
-    bare.dispatcher.dispatch(name, args,
-                             CommandReply{[&](const nlohmann::json&) { out = "ok"; },
-                                          [&](const std::string& e) { out = e; }});
-    EXPECT_EQ(out, "main window not found");
+    EXPECT_EQ(call(rig.dispatcher, name, args), "error main window not found");
   }
-  EXPECT_FALSE(bare.click_through.click_through_enabled);
-  EXPECT_EQ(bare.pin_state.get(), "");
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_FALSE(rig.click_through.hover_watcher_running);
+  EXPECT_EQ(rig.pin_state.get(), "");
+  EXPECT_THAT(rig.events.sent, IsEmpty());
 }
 
 TEST_F(HostCommands, ARefusedWindowRequestFailsTheCommandWithItsText) {
-  board().refuse["set_keep_above"] = "window manager said no";
+  rig.board().refuse["set_keep_above"] = "window manager said no";
   EXPECT_EQ(call("set_pin_mode", {{"mode", "top"}}), "error window manager said no");
-  EXPECT_EQ(app.pin_state.get(), "");
-  EXPECT_THAT(board().received, IsEmpty());
+  EXPECT_EQ(rig.pin_state.get(), "");
+  EXPECT_THAT(rig.events.sent, IsEmpty());
 
-  board().refuse["set_input_passthrough"] = "no input shapes";
+  rig.board().refuse["set_input_passthrough"] = "no input shapes";
   EXPECT_EQ(call("set_click_through", {{"enable", true}}), "error no input shapes");
-  EXPECT_FALSE(app.click_through.click_through_enabled);
-  EXPECT_FALSE(app.click_through.hover_watcher_running);
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_FALSE(rig.click_through.hover_watcher_running);
 }
 
 TEST_F(HostCommands, ClickThroughOnStartsOneWatcherAndOffEndsIt) {
-  fakes.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  rig.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
   EXPECT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
   EXPECT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
-  EXPECT_TRUE(board().passthrough);
-  EXPECT_TRUE(app.click_through.hover_watcher_running);
-  EXPECT_THAT(fakes.shell.journal, ElementsAre("passthrough on main"));
+  EXPECT_TRUE(rig.board().passthrough);
+  EXPECT_TRUE(rig.click_through.hover_watcher_running);
+  EXPECT_THAT(rig.shell.journal, ElementsAre("passthrough on main"));
 
   EXPECT_EQ(call("set_click_through", {{"enable", false}}), "ok null");
-  EXPECT_FALSE(board().passthrough);
-  app.hover_watcher.stop_and_wait();
-  EXPECT_FALSE(app.click_through.hover_watcher_running);
-  fakes.main_thread.run_pending();  // the watcher's end step
-  EXPECT_FALSE(board().passthrough);
+  EXPECT_FALSE(rig.board().passthrough);
+  rig.hover_watcher.stop_and_wait();
+  EXPECT_FALSE(rig.click_through.hover_watcher_running);
+  rig.main_thread.run_pending();  // the watcher's end step
+  EXPECT_FALSE(rig.board().passthrough);
   // The page that asked knows already: no event.
-  EXPECT_THAT(board().received, IsEmpty());
+  EXPECT_THAT(rig.events.sent, IsEmpty());
 }
 
-TEST(HostCommandsLifetime, TheApplicationCanEndWhileClickThroughIsOn) {
-  // The watcher thread uses the application; ending it must wait for the watcher, not leave it
+TEST_F(HostCommands, ClickThroughThatCannotWatchThePointerFailsAndTheBoardKeepsTheMouse) {
+  // Without a watcher nothing would ever let the board take the mouse again.
+  rig.probes.set_unreachable(true);
+  EXPECT_EQ(call("set_click_through", {{"enable", true}}),
+            "error click-through: cannot watch the pointer");
+  EXPECT_FALSE(rig.board().passthrough);
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_FALSE(rig.click_through.hover_watcher_running);
+  EXPECT_THAT(rig.events.sent, IsEmpty());
+
+  rig.probes.set_unreachable(false);
+  rig.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  EXPECT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
+  EXPECT_TRUE(rig.board().passthrough);
+  EXPECT_TRUE(rig.click_through.hover_watcher_running);
+}
+
+TEST(HostCommandsLifetime, ThePartsCanEndWhileClickThroughIsOn) {
+  // The watcher thread uses the parts; ending them must wait for the watcher, not leave it
   // polling freed state (the sanitizer run catches that).
-  testing::FakePlatformServices fakes;
-  fakes.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  testing::FakePointerProbes probes;  // shares its state with the rig's copy
+  probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
   {
-    Application app(shell_config(), fakes.services());
-    for (const auto& window_spec : shell_config().windows)
-      (void)fakes.shell.create_window(window_spec);
-    install_host_commands(app);
-    std::string out;
-    app.dispatcher.dispatch("set_click_through", {{"enable", true}},
-                            CommandReply{[&](const nlohmann::json&) { out = "ok"; },
-                                         [&](const std::string& e) { out = e; }});
-    ASSERT_EQ(out, "ok");
-    while (fakes.probes.polls() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testing::HostRig rig;
+    rig.probes = probes;
+    install_host_commands(rig.dispatcher, rig.parts());
+    ASSERT_EQ(call(rig.dispatcher, "set_click_through", {{"enable", true}}), "ok null");
+    while (probes.polls() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_GE(fakes.probes.polls(), 2);
+  // The watcher ended with the parts: no poll after them.
+  const int polls_at_end = probes.polls();
+  std::this_thread::sleep_for(3 * kHoverPollPeriod);
+  EXPECT_EQ(probes.polls(), polls_at_end);
 }
 
 TEST_F(HostCommands, SettingAPinModeEndsClickThrough) {
-  fakes.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  rig.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
   ASSERT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
   EXPECT_EQ(call("set_pin_mode", {{"mode", "top"}}), "ok null");
-  EXPECT_FALSE(app.click_through.click_through_enabled);
-  EXPECT_FALSE(board().passthrough);
-  EXPECT_THAT(board().received,
-              ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
+  EXPECT_FALSE(rig.click_through.click_through_enabled);
+  EXPECT_FALSE(rig.board().passthrough);
+  EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff));
 }
 
 TEST_F(HostCommands, SetAutostartSwitchesStartOnLoginAndReportsItsFailures) {
   EXPECT_EQ(call("set_autostart", {{"enable", true}}), "ok null");
-  EXPECT_TRUE(fakes.autostart.enabled);
+  EXPECT_TRUE(rig.autostart.enabled);
   EXPECT_EQ(call("set_autostart", {{"enable", false}}), "ok null");
-  EXPECT_FALSE(fakes.autostart.enabled);
-  fakes.autostart.enable_error = "Access is denied. (0x80070005)";
+  EXPECT_FALSE(rig.autostart.enabled);
+  rig.autostart.enable_error = "Access is denied. (0x80070005)";
   EXPECT_EQ(call("set_autostart", {{"enable", true}}), "error Access is denied. (0x80070005)");
-  EXPECT_EQ(call("set_autostart", {{"enable", 1}}),
-            "error set_autostart: argument \"enable\" must be a boolean");
-  EXPECT_EQ(fakes.autostart.calls, (std::vector<std::string>{"enable", "disable", "enable"}));
-  EXPECT_THAT(fakes.shell.journal, IsEmpty());
-}
-
-class HostActions : public HostCommands {};
-
-TEST_F(HostActions, ToggleBoard) {
-  struct Case {
-    bool visible;
-    bool focused;
-    std::vector<std::string> ops;
-  };
-  const Case cases[] = {
-      {false, false, {"show main", "present main"}},
-      {true, false, {"show main", "present main"}},
-      {true, true, {"hide main"}},
-  };
-  for (const auto& c : cases) {
-    board().visible = c.visible;
-    board().facts_value.focused = c.focused;
-    fakes.shell.journal.clear();
-    toggle_board(app);
-    EXPECT_EQ(fakes.shell.journal, c.ops) << c.visible << c.focused;
-  }
-}
-
-TEST_F(HostActions, ShowQuickEntryShowsAndFocusesWithoutMovingIt) {
-  show_quick_entry(app);
-  EXPECT_THAT(fakes.shell.journal, ElementsAre("show entry", "present entry"));
-}
-
-TEST_F(HostActions, RestoreInteractionClearsClickThroughAndTellsTheBoardOnly) {
-  app.click_through.click_through_enabled = true;
-  (void)app.requests.set_mouse_passthrough(board(), true);
-  restore_interaction(app);
-  EXPECT_FALSE(app.click_through.click_through_enabled);
-  EXPECT_FALSE(board().passthrough);
-  EXPECT_THAT(board().received,
-              ElementsAre(std::pair<std::string, std::string>{"click-through-changed", "false"}));
-  auto& entry = static_cast<FakeWindow&>(*fakes.shell.find_window("entry"));
-  EXPECT_THAT(entry.received, IsEmpty());
-}
-
-TEST_F(HostActions, WindowEventRules) {
-  auto& entry = static_cast<FakeWindow&>(*fakes.shell.find_window("entry"));
-  entry.visible = true;
-  fakes.shell.send("entry", WindowEvent::FocusLost);
-  EXPECT_FALSE(entry.visible);
-  EXPECT_THAT(board().received,
-              ElementsAre(std::pair<std::string, std::string>{"tasks-changed", "null"}));
-
-  struct Case {
-    const char* pin;
-    bool pushed;
-  };
-  for (const Case c :
-       {Case{"", false}, Case{"top", false}, Case{"Desktop", false}, Case{"desktop", true}}) {
-    app.pin_state.set(c.pin);
-    fakes.shell.journal.clear();
-    fakes.shell.send("main", WindowEvent::FocusLost);
-    EXPECT_EQ(fakes.shell.journal,
-              c.pushed ? std::vector<std::string>{"lower main"} : std::vector<std::string>{})
-        << c.pin;
-  }
+  EXPECT_EQ(rig.autostart.calls, (std::vector<std::string>{"enable", "disable", "enable"}));
+  EXPECT_THAT(rig.shell.journal, IsEmpty());
 }
 
 }  // namespace

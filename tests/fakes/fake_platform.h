@@ -66,7 +66,8 @@ class FakeMainThread final : public MainThreadPoster {
   std::size_t done_ = 0;
 };
 
-// Pointer and board rectangle as the test sets them; shared with every probe it opens.
+// Pointer and board rectangle as the test sets them; shared with every probe it opens and with
+// every copy.
 class FakePointerProbes final : public PointerProbeSource {
  public:
   struct State {
@@ -74,11 +75,22 @@ class FakePointerProbes final : public PointerProbeSource {
     std::optional<PixelPoint> pointer;
     std::optional<PixelRect> frame;
     int polls = 0;
+    bool unreachable = false;
   };
 
   PointerProbeFactory for_window(Window&) override {
     auto state = state_;
-    return [state]() -> std::unique_ptr<PointerProbe> { return std::make_unique<Probe>(state); };
+    return [state]() -> std::unique_ptr<PointerProbe> {
+      std::lock_guard lock(state->mutex);
+      if (state->unreachable) return nullptr;
+      return std::make_unique<Probe>(state);
+    };
+  }
+
+  // As when the window system cannot be reached: no probe opens.
+  void set_unreachable(bool unreachable) {
+    std::lock_guard lock(state_->mutex);
+    state_->unreachable = unreachable;
   }
 
   void set(std::optional<PixelPoint> pointer, std::optional<PixelRect> frame) {

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class FakeWindow final : public Window {
     return f;
   }
   void send_to_page(const std::string& event, const std::string& payload) override {
+    if (page_throws) throw std::runtime_error("page gone");
     received.emplace_back(event, payload);
   }
   Outcome set_keep_above(bool on) override {
@@ -72,6 +74,7 @@ class FakeWindow final : public Window {
   bool passthrough = false;
   std::map<std::string, std::string> refuse;  // operation -> the window layer's refusal
   std::vector<std::pair<std::string, std::string>> received;  // events the page got
+  bool page_throws = false;                                   // handing an event to the page throws
 
  private:
   std::optional<Outcome> refusal(const std::string& op) {

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "fakes/fake_platform_services.h"
+#include "app/shell_config.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_shell.h"
+#include "fakes/fake_user_dirs.h"
 #include "store/store_fixture.h"
 
 namespace quillet {
@@ -16,34 +19,41 @@ using ::testing::ElementsAre;
 using testing::FakeWindow;
 using ::testing::IsEmpty;
 
-class HostRouter : public ::testing::Test {
+// The router over fake windows, with the real database bridge on a fresh data folder and the
+// real event hub and window grant.
+class PageCalls : public ::testing::Test {
  protected:
-  HostRouter() : fakes(temp.path()), app(shell_config(), fakes.services()) {
-    for (const auto& window_spec : shell_config().windows)
-      (void)fakes.shell.create_window(window_spec);
-    fakes.shell.set_page_call_handler(
-        [this](Window& from, const std::string& message, PageReply reply) {
-          route_page_call(app, from, message, std::move(reply));
-        });
-    fakes.shell.journal.clear();
+  PageCalls() {
+    for (const auto& window_spec : shell_config().windows) (void)shell.create_window(window_spec);
+    shell.set_page_call_handler([this](Window& from, const std::string& message, PageReply reply) {
+      router.route(from, message, std::move(reply));
+    });
+    shell.journal.clear();
   }
 
   std::string call(const std::string& label, const std::string& message) {
-    fakes.shell.page_call(label, message);
-    return fakes.shell.last_reply;
+    shell.page_call(label, message);
+    return shell.last_reply;
   }
   FakeWindow& window(const std::string& label) {
-    return static_cast<FakeWindow&>(*fakes.shell.find_window(label));
+    return static_cast<FakeWindow&>(*shell.find_window(label));
   }
 
   testing::TempDir temp;
-  testing::FakePlatformServices fakes;
-  Application app;
+  testing::FakeUserDirs dirs{temp.path()};
+  testing::FakeShell shell;
+  testing::FakeScreen screen;
+  testing::FakeMainThread main_thread;
+  MigrationRegistry migrations;
+  DatabaseBridge database{migrations, DataFolder(dirs, shell_config().identifier), 2};
+  EventHub events{shell, shell_config()};
+  WindowGrant grant{shell_config(), shell, screen};
+  CommandDispatcher dispatcher;
+  HostRouter router{{events, database, main_thread, grant, dispatcher}};
 };
-
-TEST_F(HostRouter, MalformedCallsAreRefusedAndChangeNothing) {
+TEST_F(PageCalls, MalformedCallsAreRefusedAndChangeNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"not json", "error malformed call: expected an object with a \"cmd\" text"},
+      {"not json", "error malformed call: malformed JSON"},
       {"[\"window.hide\"]", "error malformed call: expected an object with a \"cmd\" text"},
       {"{}", "error malformed call: expected an object with a \"cmd\" text"},
       {"{\"cmd\": 5}", "error malformed call: expected an object with a \"cmd\" text"},
@@ -61,10 +71,49 @@ TEST_F(HostRouter, MalformedCallsAreRefusedAndChangeNothing) {
        "error event.emit: argument \"event\" must be a string"},
   };
   for (const auto& [message, reply] : cases) EXPECT_EQ(call("main", message), reply) << message;
-  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+  EXPECT_THAT(shell.journal, IsEmpty());
 }
 
-TEST_F(HostRouter, OperationsOutsideTheGrantAreRefusedByName) {
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(PageCalls, CallsNestedTooDeeplyAreRefusedAndChangeNothing) {
+  int commands_run = 0;
+  dispatcher.add("set_pin_mode", [&](const nlohmann::json&, const CommandReply& reply) {
+    ++commands_run;
+    reply.resolve(nullptr);
+  });
+  ASSERT_EQ(call("main", R"({"cmd": "page.ready"})"), "ok null");
+  const std::string too_deep = "error malformed call: malformed JSON: nested deeper than 64 levels";
+  // The call object and "args" take two levels of the 64.
+  const std::pair<std::string, std::string> cases[] = {
+      {nested(65000), too_deep},
+      {R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": )" + nested(65000) +
+           "}}",
+       too_deep},
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(65000) + "}}",
+       too_deep},
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(63) + "}}",
+       too_deep},
+      {std::string(R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})") + '\0',
+       "error malformed call: malformed JSON: a NUL byte in the text"},
+  };
+  for (const auto& [message, reply] : cases) {
+    EXPECT_EQ(call("main", message), reply) << message.substr(0, 80);
+  }
+  EXPECT_EQ(commands_run, 0);
+  EXPECT_EQ(window("main").received.size(), 0u);  // not printed: a refused payload is huge
+  EXPECT_THAT(shell.journal, IsEmpty());
+
+  // Right at the limit the call goes through.
+  EXPECT_EQ(call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" +
+                             nested(62) + "}}"),
+            "ok null");
+  EXPECT_EQ(commands_run, 1);
+}
+
+TEST_F(PageCalls, OperationsOutsideTheGrantAreRefusedByName) {
   for (const char* name :
        {"window.set_always_on_top", "window.set_always_on_bottom",
         "window.set_ignore_cursor_events", "window.set_decorations", "window.set_shadow",
@@ -77,10 +126,10 @@ TEST_F(HostRouter, OperationsOutsideTheGrantAreRefusedByName) {
     EXPECT_EQ(call("main", std::string("{\"cmd\": \"") + name + "\"}"),
               std::string("error unknown command: ") + name);
   }
-  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+  EXPECT_THAT(shell.journal, IsEmpty());
 }
 
-TEST_F(HostRouter, WindowChangesActOnTheCallersWindowOrTheOneNamed) {
+TEST_F(PageCalls, WindowChangesActOnTheCallersWindowOrTheOneNamed) {
   EXPECT_EQ(call("entry", R"({"cmd": "window.show"})"), "ok null");
   EXPECT_EQ(call("entry", R"({"cmd": "window.set_position", "args": {"x": 10, "y": 20}})"),
             "ok null");
@@ -93,13 +142,12 @@ TEST_F(HostRouter, WindowChangesActOnTheCallersWindowOrTheOneNamed) {
   EXPECT_EQ(call("entry", R"({"cmd": "window.toggle_maximize"})"), "ok null");
   EXPECT_EQ(call("main", R"({"cmd": "window.center"})"), "ok null");
   EXPECT_EQ(call("main", R"({"cmd": "window.set_focus"})"), "ok null");
-  EXPECT_THAT(
-      fakes.shell.journal,
-      ElementsAre("show entry", "set_position 10,20 entry", "hide main", "set_size 400x600 main",
-                  "start_move_drag main", "toggle_maximize main", "center main", "focus main"));
+  EXPECT_THAT(shell.journal, ElementsAre("show entry", "set_position 10,20 entry", "hide main",
+                                         "set_size 400x600 main", "start_move_drag main",
+                                         "toggle_maximize main", "center main", "focus main"));
 }
 
-TEST_F(HostRouter, WindowQueries) {
+TEST_F(PageCalls, WindowQueries) {
   window("main").visible = true;
   window("main").facts_value.inner_size = {340, 540};
   window("main").facts_value.outer_position = {1500, 100};
@@ -126,10 +174,10 @@ TEST_F(HostRouter, WindowQueries) {
             "ok null");
   EXPECT_EQ(call("entry", R"({"cmd": "window.label"})"), "ok \"entry\"");
   EXPECT_EQ(call("entry", R"({"cmd": "window.is_visible"})"), "ok false");
-  EXPECT_THAT(fakes.shell.journal, IsEmpty());
+  EXPECT_THAT(shell.journal, IsEmpty());
 }
 
-TEST_F(HostRouter, EventsWaitForTheirPageAndReachEveryWindow) {
+TEST_F(PageCalls, EventsWaitForTheirPageAndReachEveryWindow) {
   EXPECT_EQ(call("entry",
                  R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": 1733}})"),
             "ok null");
@@ -151,9 +199,9 @@ TEST_F(HostRouter, EventsWaitForTheirPageAndReachEveryWindow) {
   EXPECT_EQ(window("main").received.size(), 1u);
 }
 
-TEST_F(HostRouter, CommandsGoToTheDispatcher) {
+TEST_F(PageCalls, CommandsGoToTheDispatcher) {
   std::string seen;
-  app.dispatcher.add("set_pin_mode", [&](const nlohmann::json& args, const CommandReply& reply) {
+  dispatcher.add("set_pin_mode", [&](const nlohmann::json& args, const CommandReply& reply) {
     seen = args.dump();
     reply.resolve(nullptr);
   });
@@ -161,19 +209,57 @@ TEST_F(HostRouter, CommandsGoToTheDispatcher) {
   EXPECT_EQ(seen, R"({"mode":"top"})");
 }
 
-TEST_F(HostRouter, DatabaseRepliesArriveOnTheEventLoop) {
-  fakes.shell.page_call("main", R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})");
+TEST_F(PageCalls, WhatAHandlerThrowsBecomesOneErrorReply) {
+  // The router is called from the platform's C callback: nothing may be thrown through it.
+  dispatcher.add("typed", [](const nlohmann::json& args, const CommandReply& reply) {
+    reply.resolve(args.at("n").get<int>() + 1);
+  });
+  dispatcher.add("answers_then_throws", [](const nlohmann::json&, const CommandReply& reply) {
+    reply.resolve(nullptr);
+    throw std::runtime_error("too late");
+  });
+  dispatcher.add("throws_no_exception",
+                 [](const nlohmann::json&, const CommandReply&) { throw 42; });
+  ASSERT_EQ(call("main", R"({"cmd": "page.ready"})"), "ok null");
+  window("main").page_throws = true;
+  struct Case {
+    const char* message;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {R"({"cmd": "typed", "args": {"n": 1}})", {"ok 2"}},
+      {R"({"cmd": "typed", "args": {"n": "one"}})",
+       {"error typed: [json.exception.type_error.302] type must be number, but is string"}},
+      {R"({"cmd": "typed"})", {"error typed: [json.exception.out_of_range.403] key 'n' not found"}},
+      {R"({"cmd": "answers_then_throws"})", {"ok null"}},
+      {R"({"cmd": "throws_no_exception"})", {"error throws_no_exception: the host failed"}},
+      {R"({"cmd": "event.emit_to", "args": {"label": "main", "event": "x"}})",
+       {"error event.emit_to: page gone"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> replies;
+    EXPECT_NO_THROW(router.route(
+        window("main"), c.message,
+        PageReply{[&](const std::string& json) { replies.push_back("ok " + json); },
+                  [&](const std::string& error) { replies.push_back("error " + error); }}))
+        << c.message;
+    EXPECT_EQ(replies, c.replies) << c.message;
+  }
+}
+
+TEST_F(PageCalls, DatabaseRepliesArriveOnTheEventLoop) {
+  shell.page_call("main", R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})");
   // The worker finishes elsewhere; the page hears of it only when the loop runs the reply.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fakes.main_thread.run_pending() && std::chrono::steady_clock::now() < deadline) {
-    EXPECT_EQ(fakes.shell.last_reply, "<no reply>");
+  while (!main_thread.run_pending() && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_EQ(shell.last_reply, "<no reply>");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(fakes.shell.last_reply, "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(shell.last_reply, "ok \"sqlite:todo.db\"");
   EXPECT_EQ(call("main", R"({"cmd": "db.drop"})"), "error unknown command: db.drop");
 }
 
-TEST_F(HostRouter, ADatabaseReplyIsLetGoOnTheEventLoop) {
+TEST_F(PageCalls, ADatabaseReplyIsLetGoOnTheEventLoop) {
   // What a reply holds belongs to the event-loop thread; a worker must never drop the last copy.
   struct Sentinel {
     explicit Sentinel(std::thread::id* where) : released_on(where) {}
@@ -182,15 +268,15 @@ TEST_F(HostRouter, ADatabaseReplyIsLetGoOnTheEventLoop) {
   };
   std::thread::id released_on;
   bool answered = false;
-  fakes.main_thread.hold_poster = true;
+  main_thread.hold_poster = true;
   {
     auto sentinel = std::make_shared<Sentinel>(&released_on);
-    route_page_call(app, window("main"), R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})",
-                    PageReply{[sentinel, &answered](const std::string&) { answered = true; },
-                              [sentinel, &answered](const std::string&) { answered = true; }});
+    router.route(window("main"), R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})",
+                 PageReply{[sentinel, &answered](const std::string&) { answered = true; },
+                           [sentinel, &answered](const std::string&) { answered = true; }});
   }
   while (!answered) {
-    fakes.main_thread.run_pending();
+    main_thread.run_pending();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // The worker resumes only now; anything it still held goes with it.

@@ -49,7 +49,6 @@ class Watcher : public ::testing::Test {
     next();
     HoverWatcherDeps deps;
     deps.flags = &flags;
-    deps.open_probe = probes.for_window(dummy);
     deps.request_passthrough = [&](bool on) {
       requests.push_back(on);
       if (on_request) on_request();
@@ -58,7 +57,7 @@ class Watcher : public ::testing::Test {
       EXPECT_EQ(period, std::chrono::milliseconds(80));
       next();
     };
-    run_hover_watcher(deps);
+    run_hover_watcher(deps, *probes.for_window(dummy)());
   }
 
   ClickThroughFlags flags;
@@ -98,10 +97,9 @@ TEST_F(Watcher, OffBeforeItStartsOnlyRunsTheEndStep) {
   flags.hover_watcher_running = true;
   HoverWatcherDeps deps;
   deps.flags = &flags;
-  deps.open_probe = probes.for_window(dummy);
   deps.request_passthrough = [&](bool on) { requests.push_back(on); };
   deps.pause = [](std::chrono::milliseconds) { FAIL() << "no poll expected"; };
-  run_hover_watcher(deps);
+  run_hover_watcher(deps, *probes.for_window(dummy)());
   EXPECT_THAT(requests, ElementsAre(false));
   EXPECT_EQ(probes.polls(), 0);
   EXPECT_FALSE(flags.hover_watcher_running);
@@ -125,7 +123,6 @@ TEST_F(Watcher, ASwitchOnWhileEndingKeepsOneWatcherRunning) {
   probes.set(PixelPoint{200, 60}, kBoard);
   HoverWatcherDeps deps;
   deps.flags = &flags;
-  deps.open_probe = probes.for_window(dummy);
   deps.request_passthrough = [&](bool on) {
     requests.push_back(on);
     on_request();
@@ -133,7 +130,7 @@ TEST_F(Watcher, ASwitchOnWhileEndingKeepsOneWatcherRunning) {
   deps.pause = [&](std::chrono::milliseconds) {
     if (ends == 0 || ++polls_after_restart == 3) flags.click_through_enabled = false;
   };
-  run_hover_watcher(deps);
+  run_hover_watcher(deps, *probes.for_window(dummy)());
   EXPECT_TRUE(refused_second_watcher);
   // Taken (pointer on strip), end step, then the same thread carries on: the pointer is away,
   // so pass-through is back on at once; finally the second end step.
@@ -141,37 +138,67 @@ TEST_F(Watcher, ASwitchOnWhileEndingKeepsOneWatcherRunning) {
   EXPECT_FALSE(flags.hover_watcher_running);
 }
 
-TEST(HoverWatcherThread, StartsOneThreadAtATimeAndWaitsForItAtTheEnd) {
-  ClickThroughFlags flags;
-  auto watcher = std::make_unique<HoverWatcher>(flags);
-  testing::FakePointerProbes probes;
-  probes.set(PixelPoint{200, 300}, kBoard);
-  std::vector<std::string> journal;
-  testing::FakeWindow dummy{WindowSpec{}, &journal};
-  std::atomic<int> opened{0};
-  std::atomic<int> requested{0};
-  auto deps = [&] {
-    HoverWatcherDeps d;
-    d.flags = &flags;
-    d.open_probe = [&, inner = probes.for_window(dummy)] {
+class HoverWatcherThread : public ::testing::Test {
+ protected:
+  HoverWatcherThread() { probes.set(PixelPoint{200, 300}, kBoard); }
+
+  // Counts the probes opened and the threads they were opened on.
+  PointerProbeFactory counting_factory() {
+    return [&, inner = probes.for_window(dummy)] {
       ++opened;
+      opened_on = std::this_thread::get_id();
       return inner();
     };
+  }
+  HoverWatcherDeps deps() {
+    HoverWatcherDeps d;
     d.request_passthrough = [&](bool) { ++requested; };
     d.pause = [](std::chrono::milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     return d;
-  };
+  }
+
+  ClickThroughFlags flags;
+  testing::FakePointerProbes probes;
+  std::vector<std::string> journal;
+  testing::FakeWindow dummy{WindowSpec{}, &journal};
+  std::atomic<int> opened{0};
+  std::thread::id opened_on;
+  std::atomic<int> requested{0};
+  HoverWatcher watcher{flags};
+};
+
+TEST_F(HoverWatcherThread, StartsOneThreadAtATimeAndWaitsForItAtTheEnd) {
   flags.click_through_enabled = true;
-  ASSERT_TRUE(watcher->start(deps()).is_ok());
-  ASSERT_TRUE(watcher->start(deps()).is_ok());
+  ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
+  ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
   while (probes.polls() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  watcher->stop_and_wait();
+  watcher.stop_and_wait();
   EXPECT_FALSE(flags.hover_watcher_running);
   EXPECT_EQ(opened, 1);
+  // Opened before the thread started; the watcher's thread only uses it.
+  EXPECT_EQ(opened_on, std::this_thread::get_id());
   // Pointer resting away from the strip: no traffic but the end step.
   EXPECT_EQ(requested, 1);
+}
+
+TEST_F(HoverWatcherThread, NoProbeMeansNoWatcherAndAnError) {
+  flags.click_through_enabled = true;
+  probes.set_unreachable(true);
+  const auto started = watcher.start(counting_factory(), deps());
+  ASSERT_FALSE(started.is_ok());
+  EXPECT_EQ(started.message(), "click-through: cannot watch the pointer");
+  EXPECT_FALSE(flags.hover_watcher_running);
+  EXPECT_EQ(requested, 0);
+
+  // The next start, with the window system back, runs a watcher.
+  probes.set_unreachable(false);
+  ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
+  EXPECT_TRUE(flags.hover_watcher_running);
+  while (probes.polls() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  watcher.stop_and_wait();
+  EXPECT_EQ(opened, 2);
 }
 
 }  // namespace

@@ -170,16 +170,16 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
 }
 
 TEST_F(PinX11, FocusGoesToAWindowWithNoUserEvent) {
-  show_quick_entry(*app_);
+  app_->actions.show_quick_entry();
   EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
                          std::chrono::seconds(5)));
-  toggle_board(*app_);  // visible without the focus: brought forward and focused
+  app_->actions.toggle_board();  // visible without the focus: brought forward and focused
   EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("main").gtk_window()) != 0; },
                          std::chrono::seconds(5)));
 }
 
 TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
-  show_quick_entry(*app_);
+  app_->actions.show_quick_entry();
   ASSERT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
                          std::chrono::seconds(5)));
   std::vector<std::pair<std::string, WindowEvent>> events;
