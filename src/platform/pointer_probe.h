@@ -18,13 +18,15 @@ class PointerProbe {
   virtual std::optional<PixelRect> board_frame() = 0;
 };
 
-// Opens a probe on the calling thread; nothing when the window system cannot be reached.
+// Opens a probe; nothing when the window system cannot be reached. The probe may then be used
+// from another thread.
 using PointerProbeFactory = std::function<std::unique_ptr<PointerProbe>()>;
 
 class PointerProbeSource {
  public:
   virtual ~PointerProbeSource() = default;
-  // Called on the event-loop thread; the factory it gives is used on the watcher's thread.
+  // Called on the event-loop thread, like the factory it gives; the probe that opens works on
+  // the watcher's thread.
   virtual PointerProbeFactory for_window(Window& board) = 0;
 };
 

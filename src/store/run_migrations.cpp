@@ -120,7 +120,8 @@ Outcome run_migrations(Connection& connection, const std::vector<Migration>& mig
   std::sort(ups.begin(), ups.end(),
             [](const auto& a, const auto& b) { return a.first->version < b.first->version; });
 
-  for (const auto& [version, checksum] : applied) {
+  for (const auto& entry : applied) {
+    const std::int64_t version = entry.first;
     const bool known = std::any_of(ups.begin(), ups.end(),
                                    [&](const auto& up) { return up.first->version == version; });
     if (!known) {
