@@ -75,5 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   p.fakes.main_thread.run_pending();
   if (answers != 1) std::abort();
+  // What the fakes record is for tests that read it; here it would only grow.
+  p.fakes.shell.journal.clear();
+  p.fakes.autostart.calls.clear();
+  for (const auto& window_spec : shell_config().windows) {
+    static_cast<testing::FakeWindow*>(p.fakes.shell.find_window(window_spec.label))
+        ->received.clear();
+  }
   return 0;
 }
