@@ -77,8 +77,11 @@ bool DatabaseBridge::call(std::string_view op, const json& args, BridgeCallback 
           reply = (this->*handler)(args);
         } catch (const std::exception& e) {
           reply = BridgeReply::failure(std::string(name) + ": " + e.what());
+        } catch (...) {
+          reply = BridgeReply::failure(std::string(name) + ": unexpected failure");
         }
       }
+      // A callback that throws is the worker pool's to contain.
       done(std::move(reply));
     });
     return true;

@@ -179,6 +179,16 @@ TEST_F(Bridge, ArgumentErrorsNameTheOperationAndKey) {
   EXPECT_FALSE(bridge.call("drop", json::object(), [](BridgeReply) {}));
 }
 
+TEST_F(Bridge, ACallbackThatThrowsDoesNotEndTheProgram) {
+  bridge.call("load", {{"db", "sqlite:todo.db"}},
+              [](BridgeReply) { throw std::runtime_error("the caller's own fault"); });
+  bridge.call("select",
+              {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", json::array()}},
+              [](BridgeReply) { throw 42; });
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
+}
+
 TEST_F(Bridge, LoadFailures) {
   EXPECT_EQ(call("load", {{"db", "mysql:todo.db"}}), "error invalid connection url: mysql:todo.db");
   EXPECT_EQ(call("load", {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", false}}}}),
