@@ -1,5 +1,7 @@
 #include "store/sqlite_connection.h"
 
+#include "store/connection_guard.h"
+
 namespace quillet {
 namespace {
 
@@ -23,9 +25,10 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_close_v2(db);
     return R::error(message);
   }
+  std::unique_ptr<Connection> connection(new Connection(db));
+  if (auto guarded = guard_connection(db); !guarded.is_ok()) return R::error(guarded.message());
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  std::unique_ptr<Connection> connection(new Connection(db));
   if (auto on = connection->exec("PRAGMA foreign_keys = ON; "); !on.is_ok()) {
     return R::error(on.message());
   }

@@ -36,8 +36,9 @@ class Statement {
 // One open SQLite connection, used by one thread at a time.
 class Connection {
  public:
-  // Opens an existing file (or creates it with `create`), with foreign keys enforced and a
-  // 5-second busy timeout, and reads its schema so that a file that is no database fails here.
+  // Opens an existing file (or creates it with `create`), guarded (connection_guard.h), with
+  // foreign keys enforced and a 5-second busy timeout, and reads its schema so that a file that
+  // is no database fails here.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool create);
 
   Connection(const Connection&) = delete;

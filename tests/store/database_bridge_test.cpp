@@ -189,6 +189,57 @@ TEST_F(Bridge, ACallbackThatThrowsDoesNotEndTheProgram) {
   EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
 }
 
+TEST_F(Bridge, StatementsCannotReachFilesOutsideTheDataFolder) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  const auto outside = temp.path() / "outside.db";
+  RawDb(outside).exec("CREATE TABLE t (x)");
+  const std::string before = testing::read_bytes(outside);
+  const auto copy = temp.path() / "copy.db";
+  const std::pair<std::string, const char*> cases[] = {
+      {"ATTACH DATABASE '" + outside.string() + "' AS o",
+       "error error returned from database: (code: 23) not authorized"},
+      {"ATTACH DATABASE 'file:" + outside.string() + "?mode=rw' AS o",
+       "error error returned from database: (code: 23) not authorized"},
+      {"ATTACH DATABASE '" + copy.string() + "' AS c",
+       "error error returned from database: (code: 23) not authorized"},
+      {"VACUUM INTO '" + copy.string() + "'",
+       "error error returned from database: (code: 23) authorization denied"},
+      {"VACUUM INTO 'file:" + copy.string() + "'",
+       "error error returned from database: (code: 23) authorization denied"},
+      {"DETACH DATABASE o", "error error returned from database: (code: 23) not authorized"},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(exec(query), expected) << query;
+  EXPECT_EQ(exec("INSERT INTO o.t VALUES (1)"),
+            "error error returned from database: (code: 1) no such table: o.t");
+  EXPECT_EQ(testing::read_bytes(outside), before);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST(BridgeMemory, NoStatementHandsSqliteAPointer) {
+  // Registers a tokenizer at an address the page chose, then uses it: the host would jump there.
+  // Run apart, since it crashes the process when it gets through.
+  testing::TempDir temp;
+  testing::FakeUserDirs dirs{temp.path()};
+  const auto hijack_then_use = [&] {
+    MigrationRegistry migrations;
+    DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), 1};
+    auto run = [&](const char* op, const char* query, json values) {
+      std::promise<BridgeReply> p;
+      bridge.call(op, {{"db", "sqlite:x.db"}, {"query", query}, {"values", values}},
+                  [&](BridgeReply r) { p.set_value(r); });
+      return text(p.get_future().get());
+    };
+    std::promise<BridgeReply> loaded;
+    bridge.call("load", {{"db", "sqlite:x.db"}}, [&](BridgeReply r) { loaded.set_value(r); });
+    if (!loaded.get_future().get().ok) std::_Exit(2);
+    const auto hijack = run("select", "SELECT fts3_tokenizer('simple', $1) AS p", {"AAAAAAAA"});
+    (void)run("execute", "CREATE VIRTUAL TABLE v USING fts3(x, tokenize=simple)", json::array());
+    (void)run("execute", "INSERT INTO v VALUES ('some words')", json::array());
+    std::_Exit(hijack.starts_with("error ") ? 0 : 1);
+  };
+  EXPECT_EXIT(hijack_then_use(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Bridge, LoadFailures) {
   EXPECT_EQ(call("load", {{"db", "mysql:todo.db"}}), "error invalid connection url: mysql:todo.db");
   EXPECT_EQ(call("load", {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", false}}}}),
