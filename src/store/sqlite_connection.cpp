@@ -49,11 +49,16 @@ Outcome Connection::exec(const std::string& sql) {
   return Outcome::ok();
 }
 
-Result<Statement> Connection::prepare(std::string_view sql) {
+Result<Statement> Connection::prepare(std::string_view sql, std::string_view* rest) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
       SQLITE_OK) {
     return Result<Statement>::error(database_error(db_));
+  }
+  if (rest != nullptr) {
+    *rest = tail == nullptr ? std::string_view()
+                            : sql.substr(static_cast<std::size_t>(tail - sql.data()));
   }
   return Statement(stmt);
 }

@@ -50,8 +50,8 @@ class Connection {
   // Runs every statement of `sql` in order.
   Outcome exec(const std::string& sql);
   // Compiles the first statement of `sql`; an empty statement (only blanks or comments) gives an
-  // empty Statement.
-  Result<Statement> prepare(std::string_view sql);
+  // empty Statement. `rest`, when given, receives the text after the compiled statement.
+  Result<Statement> prepare(std::string_view sql, std::string_view* rest = nullptr);
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

@@ -140,7 +140,6 @@ TEST_F(Bridge, StatementResults) {
        "error error returned from database: (code: 1) no such table: missing_table"},
       {"execute", "DELETE FROM task_groups WHERE id = 1", json::array(), "ok [1,*"},
       {"select", "SELECT group_id FROM tasks", json::array(), "ok [{\"group_id\":null}]"},
-      {"select", "  -- nothing\n", json::array(), "ok []"},
   };
   for (const auto& c : cases) {
     const auto got =
@@ -177,6 +176,34 @@ TEST_F(Bridge, ArgumentErrorsNameTheOperationAndKey) {
   };
   for (const auto& [op, args, expected] : cases) EXPECT_EQ(call(op, args), expected) << args;
   EXPECT_FALSE(bridge.call("drop", json::object(), [](BridgeReply) {}));
+}
+
+TEST_F(Bridge, AQueryTextHoldsExactlyOneStatement) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  const std::pair<std::string, const char*> refused[] = {
+      {"INSERT INTO settings VALUES ('a', '1'); INSERT INTO settings VALUES ('b', '2')",
+       "error execute: the query holds more than one statement"},
+      {"INSERT INTO settings VALUES ('a', '1'); garbage",
+       "error execute: the query holds more than one statement"},
+      {"INSERT INTO settings VALUES ('a', '1');; -- two\n /* more */ DELETE FROM settings",
+       "error execute: the query holds more than one statement"},
+      // SQLite would stop reading at the NUL byte and run the first part alone.
+      {std::string("INSERT INTO settings VALUES ('a', '1')") + '\0' + "; DELETE FROM settings",
+       "error execute: the query holds a NUL byte"},
+      {"", "error execute: the query holds no statement"},
+      {"  /* nothing */ -- at all\n ;", "error execute: the query holds no statement"},
+  };
+  for (const auto& [query, expected] : refused) {
+    EXPECT_EQ(exec(query), expected) << query;
+  }
+  EXPECT_EQ(select("SELECT 1; SELECT 2"), "error select: the query holds more than one statement");
+  EXPECT_EQ(select("  -- nothing\n"), "error select: the query holds no statement");
+  // Nothing of a refused text ran.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM settings"), "ok [{\"n\":0}]");
+
+  // Separators and comments after the one statement are fine.
+  EXPECT_EQ(exec("INSERT INTO settings VALUES ('a', '1'); -- done\n /* really */ ;;"), "ok [1,1]");
+  EXPECT_EQ(select("SELECT key FROM settings;\n\t"), "ok [{\"key\":\"a\"}]");
 }
 
 TEST_F(Bridge, ACallbackThatThrowsDoesNotEndTheProgram) {
