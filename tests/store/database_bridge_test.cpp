@@ -206,6 +206,15 @@ TEST_F(Bridge, AQueryTextHoldsExactlyOneStatement) {
   EXPECT_EQ(select("SELECT key FROM settings;\n\t"), "ok [{\"key\":\"a\"}]");
 }
 
+TEST_F(Bridge, AnOpenTransactionEndsWithTheCallThatOpenedIt) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  // The page's BEGIN would otherwise keep the write lock with its connection back in the pool.
+  EXPECT_TRUE(exec("BEGIN IMMEDIATE").starts_with("ok [0,"));
+  RawDb other(file());  // no busy timeout: a held lock fails at once
+  other.exec("INSERT INTO settings VALUES ('from', 'elsewhere')");
+  EXPECT_EQ(select("SELECT key FROM settings"), "ok [{\"key\":\"from\"}]");
+}
+
 TEST_F(Bridge, ACallbackThatThrowsDoesNotEndTheProgram) {
   bridge.call("load", {{"db", "sqlite:todo.db"}},
               [](BridgeReply) { throw std::runtime_error("the caller's own fault"); });
