@@ -119,6 +119,7 @@ BridgeReply DatabaseBridge::load(const json& args) {
     if (auto migrated = run_migrations(*lease.value(), *claim.migrations); !migrated.is_ok()) {
       return BridgeReply::failure(migrated.message());
     }
+    claim.applied();
   }
 
   std::shared_ptr<ConnectionPool> replaced;

@@ -297,7 +297,7 @@ TEST_F(Bridge, CloseEndsStatementsUntilTheNextLoad) {
   EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
 }
 
-TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
+TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsTryAgain) {
   MigrationRegistry broken;
   broken.add("sqlite:todo.db", {{1, "bad", MigrationKind::Up, "CREATE TABLE t (x); nonsense;"}});
   DatabaseBridge b(broken, DataFolder(dirs, "com.quillhaus.app"), 2);
@@ -312,11 +312,24 @@ TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
   EXPECT_EQ(
       run("select", {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", json::array()}}),
       "error database sqlite:todo.db not loaded");
-  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}), "ok \"sqlite:todo.db\"");
-  EXPECT_EQ(
-      run("select",
-          {{"db", "sqlite:todo.db"}, {"query", "SELECT * FROM t"}, {"values", json::array()}}),
-      "error error returned from database: (code: 1) no such table: t");
+  // Still pending: the next load runs it again rather than report a database without tables.
+  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}),
+            "error while executing migration 1: error returned from database: (code: 1) near "
+            "\"nonsense\": syntax error");
+}
+
+TEST_F(Bridge, ALoadThatFoundTheFileLockedMigratesOnTheNextLoad) {
+  std::filesystem::create_directories(file().parent_path());
+  auto holder = std::make_unique<RawDb>(file());
+  holder->exec("PRAGMA journal_mode = WAL; BEGIN IMMEDIATE");
+  // Waits out the five-second busy timeout.
+  EXPECT_EQ(load(),
+            "error while executing migrations: error returned from database: (code: 5) database is "
+            "locked");
+  holder.reset();
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
+  EXPECT_EQ(select("SELECT version FROM _schema_migrations"), "ok [{\"version\":1}]");
 }
 
 }  // namespace
