@@ -1,9 +1,38 @@
 #include "store/database_file.h"
 
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 namespace quillet {
+namespace {
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  text.remove_prefix(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
+  }
+  return true;
+}
+
+// The page names a file of the data folder; it does not get to pick a place on disk, nor one of
+// the files SQLite keeps beside a database (opened as a database, it would wreck the one it
+// belongs to; letters compared without case, as some file systems do). A NUL byte would end the
+// name early for the file system while the whole string stays the key.
+bool valid_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return false;
+  }
+  for (std::string_view side : {"-wal", "-shm", "-journal"}) {
+    if (ends_with_ignoring_case(name, side)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Result<std::filesystem::path> DataFolder::path() const {
   auto home = dirs_.data_home();
@@ -30,11 +59,8 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   if (colon == std::string::npos || connection.compare(0, colon, "sqlite") != 0) {
     return R::error("invalid connection url: " + connection);
   }
-  // The page names a file of the data folder; it does not get to pick a place on disk.
   const std::string name = connection.substr(colon + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return R::error("invalid connection url: " + connection);
-  }
+  if (!valid_file_name(name)) return R::error("invalid connection url: " + connection);
   auto directory = create ? folder.create() : folder.path();
   if (!directory.is_ok()) return R::error(directory.message());
   const auto file = directory.value() / name;

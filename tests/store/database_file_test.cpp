@@ -59,6 +59,12 @@ TEST_F(DatabaseFile, ConnectionStringErrors) {
       {"sqlite:sub/todo.db", "invalid connection url: sqlite:sub/todo.db"},
       {"sqlite:..", "invalid connection url: sqlite:.."},
       {"sqlite:", "invalid connection url: sqlite:"},
+      // SQLite's own side files of a database: opening one as a database of its own would
+      // wreck the database it belongs to.
+      {"sqlite:todo.db-wal", "invalid connection url: sqlite:todo.db-wal"},
+      {"sqlite:todo.db-shm", "invalid connection url: sqlite:todo.db-shm"},
+      {"sqlite:todo.db-journal", "invalid connection url: sqlite:todo.db-journal"},
+      {"sqlite:todo.db-WAL", "invalid connection url: sqlite:todo.db-WAL"},
   };
   for (const auto& [connection, error] : cases) {
     auto pool = connect(connection, true);
@@ -66,6 +72,15 @@ TEST_F(DatabaseFile, ConnectionStringErrors) {
     EXPECT_EQ(pool.message(), error);
   }
   EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(DatabaseFile, NameWithANulByteIsRefused) {
+  // The file system would see only "todo.db"; the registry key would be the whole string.
+  const std::string connection("sqlite:todo.db\0.other", 21);
+  auto pool = connect(connection, true);
+  ASSERT_FALSE(pool.is_ok());
+  EXPECT_EQ(pool.message(), "invalid connection url: " + connection);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "todo.db"));
 }
 
 TEST_F(DatabaseFile, MissingFileWithoutCreateFails) {
