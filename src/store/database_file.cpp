@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "store/new_database_file.h"
+
 namespace quillet {
 namespace {
 
@@ -65,25 +67,23 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   if (!directory.is_ok()) return R::error(directory.message());
   const auto file = directory.value() / name;
 
-  {
-    // Two loads at once must not both create the file: switching a fresh file to WAL while
-    // another connection is doing the same is refused as "database is locked" at once, busy
-    // timeout or not.
-    static std::mutex creating;
-    std::lock_guard lock(creating);
-    std::error_code error;
-    const bool exists = std::filesystem::exists(file, error);
-    if (error) return R::error("error communicating with database: " + error.message());
-    if (!exists) {
-      if (!create) return R::error("database " + connection + " does not exist");
-      auto created = Connection::open(file, true);
-      if (!created.is_ok()) return R::error(created.message());
-      if (auto wal = created.value()->exec("PRAGMA journal_mode = WAL"); !wal.is_ok()) {
-        return R::error(wal.message());
-      }
-    }
+  // Making a file and its first use are one step within the process, so that no other load
+  // connects to a file that is about to be taken away again.
+  static std::mutex creating;
+  std::unique_lock lock(creating);
+  std::error_code error;
+  const bool exists = std::filesystem::exists(file, error);
+  if (error) return R::error("error communicating with database: " + error.message());
+  if (exists) {
+    lock.unlock();
+    return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
   }
-  return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
+  if (!create) return R::error("database " + connection + " does not exist");
+  auto made = create_wal_database(file);
+  if (!made.is_ok()) return R::error(made.message());
+  auto pool = ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
+  if (!pool.is_ok() && made.value()) remove_new_database(file);
+  return pool;
 }
 
 }  // namespace quillet
