@@ -104,9 +104,12 @@ BridgeReply DatabaseBridge::load(const json& args) {
   if (const auto options = args.find("options"); options != args.end() && !options->is_null()) {
     if (!options->is_object())
       return BridgeReply::failure("load: argument \"options\" must be an object");
-    const auto auto_create = options->find("autoCreate");
-    create =
-        !(auto_create != options->end() && auto_create->is_boolean() && !auto_create->get<bool>());
+    if (const auto auto_create = options->find("autoCreate");
+        auto_create != options->end() && !auto_create->is_null()) {
+      if (!auto_create->is_boolean())
+        return BridgeReply::failure("load: option \"autoCreate\" must be a boolean");
+      create = auto_create->get<bool>();
+    }
   }
 
   auto pool = connect_database(*db, create, folder_, limits_);

@@ -173,9 +173,27 @@ TEST_F(Bridge, ArgumentErrorsNameTheOperationAndKey) {
        "error select: argument \"values\" must be an array"},
       {"close", {{"db", false}}, "error close: argument \"db\" must be a string"},
       {"close", json::array(), "error close: arguments must be an object"},
+      {"load",
+       {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", "no"}}}},
+       "error load: option \"autoCreate\" must be a boolean"},
+      {"load",
+       {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", 0}}}},
+       "error load: option \"autoCreate\" must be a boolean"},
   };
   for (const auto& [op, args, expected] : cases) EXPECT_EQ(call(op, args), expected) << args;
   EXPECT_FALSE(bridge.call("drop", json::object(), [](BridgeReply) {}));
+  // A refused option creates nothing.
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(Bridge, AutoCreateAbsentOrNullCreates) {
+  EXPECT_EQ(call("load", {{"db", "sqlite:a.db"}, {"options", {{"autoCreate", nullptr}}}}),
+            "ok \"sqlite:a.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:b.db"}, {"options", json::object()}}),
+            "ok \"sqlite:b.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:c.db"}, {"options", nullptr}}), "ok \"sqlite:c.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:d.db"}, {"options", {{"autoCreate", true}}}}),
+            "ok \"sqlite:d.db\"");
 }
 
 TEST_F(Bridge, AQueryTextHoldsExactlyOneStatement) {
