@@ -52,8 +52,17 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
 }
 
 void ConnectionPool::give_back(std::unique_ptr<Connection> connection) {
+  // A transaction left open by one call would keep its locks while the connection sits idle,
+  // and the next call on it would run inside that transaction.
+  if (sqlite3_get_autocommit(connection->handle()) == 0) {
+    (void)connection->exec("ROLLBACK");
+    // One that cannot be rolled back is not lent out again.
+    if (sqlite3_get_autocommit(connection->handle()) == 0) connection.reset();
+  }
   std::lock_guard lock(mutex_);
-  if (closed_) {
+  if (!connection) {
+    --open_;
+  } else if (closed_) {
     connection.reset();
     --open_;
   } else {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "store/query_text.h"
 #include "store/row_json.h"
 #include "store/run_migrations.h"
 #include "store/statement_binding.h"
@@ -77,8 +78,11 @@ bool DatabaseBridge::call(std::string_view op, const json& args, BridgeCallback 
           reply = (this->*handler)(args);
         } catch (const std::exception& e) {
           reply = BridgeReply::failure(std::string(name) + ": " + e.what());
+        } catch (...) {
+          reply = BridgeReply::failure(std::string(name) + ": unexpected failure");
         }
       }
+      // A callback that throws is the worker pool's to contain.
       done(std::move(reply));
     });
     return true;
@@ -100,9 +104,12 @@ BridgeReply DatabaseBridge::load(const json& args) {
   if (const auto options = args.find("options"); options != args.end() && !options->is_null()) {
     if (!options->is_object())
       return BridgeReply::failure("load: argument \"options\" must be an object");
-    const auto auto_create = options->find("autoCreate");
-    create =
-        !(auto_create != options->end() && auto_create->is_boolean() && !auto_create->get<bool>());
+    if (const auto auto_create = options->find("autoCreate");
+        auto_create != options->end() && !auto_create->is_null()) {
+      if (!auto_create->is_boolean())
+        return BridgeReply::failure("load: option \"autoCreate\" must be a boolean");
+      create = auto_create->get<bool>();
+    }
   }
 
   auto pool = connect_database(*db, create, folder_, limits_);
@@ -115,6 +122,7 @@ BridgeReply DatabaseBridge::load(const json& args) {
     if (auto migrated = run_migrations(*lease.value(), *claim.migrations); !migrated.is_ok()) {
       return BridgeReply::failure(migrated.message());
     }
+    claim.applied();
   }
 
   std::shared_ptr<ConnectionPool> replaced;
@@ -135,16 +143,26 @@ BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
   if (!call) return BridgeReply::failure(error);
   auto pool = find(call->db);
   if (!pool) return BridgeReply::failure("database " + call->db + " not loaded");
+  // SQLite would stop reading at the NUL and run what comes before it alone.
+  if (call->query.find('\0') != std::string::npos) {
+    return BridgeReply::failure(std::string(op) + ": the query holds a NUL byte");
+  }
   auto lease = pool->acquire();
   if (!lease.is_ok()) return BridgeReply::failure(lease.message());
   Connection& connection = *lease.value();
-  auto statement = connection.prepare(call->query);
+  std::string_view rest;
+  auto statement = connection.prepare(call->query, &rest);
   if (!statement.is_ok()) return BridgeReply::failure(statement.message());
   sqlite3_stmt* stmt = statement.value().get();
-  if (stmt != nullptr) {
-    if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
-      return BridgeReply::failure(bound.message());
-    }
+  // Refused before anything runs: a second statement would otherwise be dropped unseen, and an
+  // empty text would answer with whatever the connection did last.
+  if (stmt == nullptr)
+    return BridgeReply::failure(std::string(op) + ": the query holds no statement");
+  if (!holds_no_statement(rest)) {
+    return BridgeReply::failure(std::string(op) + ": the query holds more than one statement");
+  }
+  if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
+    return BridgeReply::failure(bound.message());
   }
   return body(connection.handle(), stmt);
 }
@@ -152,12 +170,10 @@ BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
 BridgeReply DatabaseBridge::execute(const json& args) {
   return run_statement("execute", args, [](sqlite3* db, sqlite3_stmt* stmt) {
     const auto changes_before = sqlite3_total_changes64(db);
-    if (stmt != nullptr) {
-      int step;
-      while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-      }
-      if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
     // sqlite3_changes64 keeps the count of the connection's last data change, so a statement
     // that changed nothing would report an earlier statement's count.
     const auto changed = sqlite3_total_changes64(db) == changes_before ? 0 : sqlite3_changes64(db);
@@ -168,7 +184,6 @@ BridgeReply DatabaseBridge::execute(const json& args) {
 
 BridgeReply DatabaseBridge::select(const json& args) {
   return run_statement("select", args, [](sqlite3* db, sqlite3_stmt* stmt) {
-    if (stmt == nullptr) return BridgeReply::value("[]");
     const RowJsonWriter writer(stmt);
     std::string rows = "[";
     int step;

@@ -46,8 +46,8 @@ class DatabaseBridge {
   BridgeReply select(const nlohmann::json& args);
   BridgeReply close(const nlohmann::json& args);
 
-  // Finds the database, takes a connection, prepares and binds; `body` runs the statement (null
-  // for an empty one) and makes the reply.
+  // Finds the database, takes a connection, prepares exactly one statement and binds; `body`
+  // runs the statement and makes the reply.
   using StatementBody = std::function<BridgeReply(sqlite3* db, sqlite3_stmt* stmt)>;
   BridgeReply run_statement(const char* op, const nlohmann::json& args, const StatementBody& body);
 

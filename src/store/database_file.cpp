@@ -1,9 +1,40 @@
 #include "store/database_file.h"
 
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
+#include "store/new_database_file.h"
+
 namespace quillet {
+namespace {
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  text.remove_prefix(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
+  }
+  return true;
+}
+
+// The page names a file of the data folder; it does not get to pick a place on disk, nor one of
+// the files SQLite keeps beside a database (opened as a database, it would wreck the one it
+// belongs to; letters compared without case, as some file systems do). A NUL byte would end the
+// name early for the file system while the whole string stays the key.
+bool valid_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return false;
+  }
+  for (std::string_view side : {"-wal", "-shm", "-journal"}) {
+    if (ends_with_ignoring_case(name, side)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Result<std::filesystem::path> DataFolder::path() const {
   auto home = dirs_.data_home();
@@ -30,34 +61,29 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   if (colon == std::string::npos || connection.compare(0, colon, "sqlite") != 0) {
     return R::error("invalid connection url: " + connection);
   }
-  // The page names a file of the data folder; it does not get to pick a place on disk.
   const std::string name = connection.substr(colon + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return R::error("invalid connection url: " + connection);
-  }
+  if (!valid_file_name(name)) return R::error("invalid connection url: " + connection);
   auto directory = create ? folder.create() : folder.path();
   if (!directory.is_ok()) return R::error(directory.message());
   const auto file = directory.value() / name;
 
-  {
-    // Two loads at once must not both create the file: switching a fresh file to WAL while
-    // another connection is doing the same is refused as "database is locked" at once, busy
-    // timeout or not.
-    static std::mutex creating;
-    std::lock_guard lock(creating);
-    std::error_code error;
-    const bool exists = std::filesystem::exists(file, error);
-    if (error) return R::error("error communicating with database: " + error.message());
-    if (!exists) {
-      if (!create) return R::error("database " + connection + " does not exist");
-      auto created = Connection::open(file, true);
-      if (!created.is_ok()) return R::error(created.message());
-      if (auto wal = created.value()->exec("PRAGMA journal_mode = WAL"); !wal.is_ok()) {
-        return R::error(wal.message());
-      }
-    }
+  // Making a file and its first use are one step within the process, so that no other load
+  // connects to a file that is about to be taken away again.
+  static std::mutex creating;
+  std::unique_lock lock(creating);
+  std::error_code error;
+  const bool exists = std::filesystem::exists(file, error);
+  if (error) return R::error("error communicating with database: " + error.message());
+  if (exists) {
+    lock.unlock();
+    return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
   }
-  return ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
+  if (!create) return R::error("database " + connection + " does not exist");
+  auto made = create_wal_database(file);
+  if (!made.is_ok()) return R::error(made.message());
+  auto pool = ConnectionPool::open(file, limits.max_connections, limits.acquire_timeout);
+  if (!pool.is_ok() && made.value()) remove_new_database(file);
+  return pool;
 }
 
 }  // namespace quillet

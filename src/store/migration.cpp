@@ -1,5 +1,7 @@
 #include "store/migration.h"
 
+#include <utility>
+
 namespace quillet {
 
 std::vector<Migration> builtin_migrations() {
@@ -26,9 +28,27 @@ MigrationRegistry::Claim MigrationRegistry::claim(const std::string& connection)
   std::lock_guard lock(mutex_);
   if (auto it = lists_.find(connection); it != lists_.end()) {
     claim.migrations = std::move(it->second);
+    claim.registry_ = this;
+    claim.connection_ = connection;
     lists_.erase(it);
   }
   return claim;
+}
+
+MigrationRegistry::Claim::Claim(Claim&& other) noexcept
+    : migrations(std::move(other.migrations)),
+      registry_(std::exchange(other.registry_, nullptr)),
+      connection_(std::move(other.connection_)),
+      hold_(std::move(other.hold_)) {
+  other.migrations.reset();
+}
+
+MigrationRegistry::Claim::~Claim() {
+  // Put back before the per-database hold is released, so the next load finds the list.
+  if (registry_ != nullptr && migrations) {
+    std::lock_guard lock(registry_->mutex_);
+    registry_->lists_.emplace(std::move(connection_), std::move(*migrations));
+  }
 }
 
 }  // namespace quillet

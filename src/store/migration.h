@@ -32,14 +32,25 @@ class MigrationRegistry {
   void add(std::string connection, std::vector<Migration> migrations);
 
   // Holds off other loads of the same database while one migrates it, so that a load never
-  // returns before the schema is in place.
+  // returns before the schema is in place. A claim whose migrations were not applied puts the
+  // list back when it ends, so the next load migrates instead of finding a file without tables.
   class Claim {
    public:
+    Claim() = default;
+    Claim(Claim&& other) noexcept;
+    Claim& operator=(Claim&&) = delete;
+    ~Claim();
+
     // The list, when this load is the one to migrate; empty when another load took it.
     std::optional<std::vector<Migration>> migrations;
 
+    // The migrations ran through: the list is used up.
+    void applied() { migrations.reset(); }
+
    private:
     friend class MigrationRegistry;
+    MigrationRegistry* registry_ = nullptr;
+    std::string connection_;
     std::unique_lock<std::mutex> hold_;
   };
   Claim claim(const std::string& connection);

@@ -1,5 +1,7 @@
 #include "store/sqlite_connection.h"
 
+#include "store/connection_guard.h"
+
 namespace quillet {
 namespace {
 
@@ -23,9 +25,10 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_close_v2(db);
     return R::error(message);
   }
+  std::unique_ptr<Connection> connection(new Connection(db));
+  if (auto guarded = guard_connection(db); !guarded.is_ok()) return R::error(guarded.message());
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  std::unique_ptr<Connection> connection(new Connection(db));
   if (auto on = connection->exec("PRAGMA foreign_keys = ON; "); !on.is_ok()) {
     return R::error(on.message());
   }
@@ -46,11 +49,16 @@ Outcome Connection::exec(const std::string& sql) {
   return Outcome::ok();
 }
 
-Result<Statement> Connection::prepare(std::string_view sql) {
+Result<Statement> Connection::prepare(std::string_view sql, std::string_view* rest) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
       SQLITE_OK) {
     return Result<Statement>::error(database_error(db_));
+  }
+  if (rest != nullptr) {
+    *rest = tail == nullptr ? std::string_view()
+                            : sql.substr(static_cast<std::size_t>(tail - sql.data()));
   }
   return Statement(stmt);
 }

@@ -36,8 +36,9 @@ class Statement {
 // One open SQLite connection, used by one thread at a time.
 class Connection {
  public:
-  // Opens an existing file (or creates it with `create`), with foreign keys enforced and a
-  // 5-second busy timeout, and reads its schema so that a file that is no database fails here.
+  // Opens an existing file (or creates it with `create`), guarded (connection_guard.h), with
+  // foreign keys enforced and a 5-second busy timeout, and reads its schema so that a file that
+  // is no database fails here.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool create);
 
   Connection(const Connection&) = delete;
@@ -49,8 +50,8 @@ class Connection {
   // Runs every statement of `sql` in order.
   Outcome exec(const std::string& sql);
   // Compiles the first statement of `sql`; an empty statement (only blanks or comments) gives an
-  // empty Statement.
-  Result<Statement> prepare(std::string_view sql);
+  // empty Statement. `rest`, when given, receives the text after the compiled statement.
+  Result<Statement> prepare(std::string_view sql, std::string_view* rest = nullptr);
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

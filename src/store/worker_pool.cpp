@@ -34,7 +34,12 @@ void WorkerPool::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // An exception leaving the thread would end the process; nobody is left to tell, and the
+    // worker must stay for the jobs behind this one.
+    try {
+      job();
+    } catch (...) {
+    }
   }
 }
 

@@ -11,7 +11,8 @@
 namespace quillet {
 
 // A fixed set of threads running queued jobs in order of arrival. Jobs still queued when the
-// pool is destroyed are run before it returns.
+// pool is destroyed are run before it returns. A job that throws is ended there; the exception
+// is dropped.
 class WorkerPool {
  public:
   explicit WorkerPool(std::size_t threads);

@@ -27,7 +27,10 @@ class Harness:
         self._buffer = b""
 
     def send_raw(self, text):
-        self.proc.stdin.write(text.encode())
+        self.send_bytes(text.encode())
+
+    def send_bytes(self, data):
+        self.proc.stdin.write(data)
         self.proc.stdin.flush()
 
     def send(self, *requests):
@@ -92,7 +95,8 @@ class BridgeHarness(unittest.TestCase):
     def test_malformed_requests_get_an_error_and_the_harness_goes_on(self):
         h = self.harness
         h.send_raw("not json\n[1, 2]\n")
-        for expected in ("malformed request: expected a JSON object",) * 2:
+        for expected in ("malformed request: malformed JSON",
+                         "malformed request: expected a JSON object"):
             self.assertEqual(h.reply(), {"id": None, "ok": False, "error": expected})
         cases = [
             ({"id": 2}, 'malformed request: "op" must be a string'),
@@ -109,6 +113,46 @@ class BridgeHarness(unittest.TestCase):
         for request, error in cases:
             self.assertEqual(got[request["id"]], {"id": request["id"], "ok": False, "error": error})
         self.assertTrue(h.call("load", {"db": DB}, id_="after")["ok"])
+        self.assertEqual(h.finish(), 0)
+
+    def test_deep_nesting_is_refused_and_the_harness_goes_on(self):
+        h = self.harness
+        too_deep = "malformed request: malformed JSON: nested deeper than 64 levels"
+        for depth in (65000, 1000000):
+            nested = "[" * depth + "]" * depth
+            h.send_raw(nested + "\n")
+            self.assertEqual(h.reply(), {"id": None, "ok": False, "error": too_deep})
+            h.send_raw('{"id": 1, "op": "load", "args": ' + nested + "}\n")
+            self.assertEqual(h.reply(), {"id": None, "ok": False, "error": too_deep})
+        self.assertTrue(h.call("load", {"db": DB}, id_="after")["ok"])
+        self.assertEqual(h.finish(), 0)
+
+    def test_a_nul_byte_makes_the_whole_line_malformed(self):
+        h = self.harness
+        load = json.dumps({"id": 1, "op": "load", "args": {"db": DB}}).encode()
+        h.send_bytes(load + b"\0 and more\n")
+        self.assertEqual(h.reply(), {"id": None, "ok": False,
+                                     "error": "malformed request: malformed JSON: a NUL byte in the text"})
+        self.assertEqual(h.finish(), 0)
+        self.assertFalse(self.db_file().exists())
+
+    def test_statements_cannot_reach_memory_or_other_files(self):
+        h = self.harness
+        self.assertTrue(h.call("load", {"db": DB})["ok"])
+        # A tokenizer registered at an address of the caller's choosing, then used.
+        hijack = h.call("select", {"db": DB, "query": "SELECT fts3_tokenizer('simple', $1) AS p",
+                                   "values": ["AAAAAAAA"]})
+        self.assertEqual(hijack["error"], "error returned from database: (code: 1) not authorized "
+                                          "to use function: fts3_tokenizer")
+        for query in ("CREATE VIRTUAL TABLE v USING fts3(x, tokenize=simple)",
+                      "INSERT INTO v VALUES ('some words')"):
+            self.assertTrue(h.call("execute", {"db": DB, "query": query, "values": []})["ok"], query)
+        copy = self.home / "copy.db"
+        for query in (f"VACUUM INTO '{copy}'", f"ATTACH DATABASE '{copy}' AS c"):
+            reply = h.call("execute", {"db": DB, "query": query, "values": []})
+            self.assertFalse(reply["ok"], query)
+            self.assertIn("(code: 23)", reply["error"])
+        self.assertFalse(copy.exists())
         self.assertEqual(h.finish(), 0)
 
     def test_two_loads_at_the_same_moment_migrate_once(self):

@@ -52,6 +52,22 @@ TEST_F(Pool, CloseWaitsForLeasesThenRefusesNewOnes) {
   EXPECT_EQ(after.message(), "attempted to acquire a connection on a closed pool");
 }
 
+TEST_F(Pool, AConnectionComesBackWithoutItsOpenTransaction) {
+  auto pool = open(1, 1000ms);
+  {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease.is_ok());
+    ASSERT_TRUE(lease.value()->exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1)").is_ok());
+  }
+  // No busy timeout here: a write lock still held fails at once.
+  testing::RawDb other(temp.path() / "db");
+  other.exec("INSERT INTO t VALUES (2)");
+  EXPECT_EQ(other.rows("SELECT x FROM t"), std::vector<std::string>{"2"});
+  auto again = pool->acquire();
+  ASSERT_TRUE(again.is_ok());
+  EXPECT_EQ(sqlite3_get_autocommit(again.value()->handle()), 1);
+}
+
 TEST_F(Pool, FileThatCannotBeOpenedFailsAtOnce) {
   auto pool = ConnectionPool::open(temp.path() / "missing" / "db", 2, 1000ms);
   ASSERT_FALSE(pool.is_ok());

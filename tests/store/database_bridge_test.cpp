@@ -140,7 +140,6 @@ TEST_F(Bridge, StatementResults) {
        "error error returned from database: (code: 1) no such table: missing_table"},
       {"execute", "DELETE FROM task_groups WHERE id = 1", json::array(), "ok [1,*"},
       {"select", "SELECT group_id FROM tasks", json::array(), "ok [{\"group_id\":null}]"},
-      {"select", "  -- nothing\n", json::array(), "ok []"},
   };
   for (const auto& c : cases) {
     const auto got =
@@ -174,9 +173,125 @@ TEST_F(Bridge, ArgumentErrorsNameTheOperationAndKey) {
        "error select: argument \"values\" must be an array"},
       {"close", {{"db", false}}, "error close: argument \"db\" must be a string"},
       {"close", json::array(), "error close: arguments must be an object"},
+      {"load",
+       {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", "no"}}}},
+       "error load: option \"autoCreate\" must be a boolean"},
+      {"load",
+       {{"db", "sqlite:todo.db"}, {"options", {{"autoCreate", 0}}}},
+       "error load: option \"autoCreate\" must be a boolean"},
   };
   for (const auto& [op, args, expected] : cases) EXPECT_EQ(call(op, args), expected) << args;
   EXPECT_FALSE(bridge.call("drop", json::object(), [](BridgeReply) {}));
+  // A refused option creates nothing.
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(Bridge, AutoCreateAbsentOrNullCreates) {
+  EXPECT_EQ(call("load", {{"db", "sqlite:a.db"}, {"options", {{"autoCreate", nullptr}}}}),
+            "ok \"sqlite:a.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:b.db"}, {"options", json::object()}}),
+            "ok \"sqlite:b.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:c.db"}, {"options", nullptr}}), "ok \"sqlite:c.db\"");
+  EXPECT_EQ(call("load", {{"db", "sqlite:d.db"}, {"options", {{"autoCreate", true}}}}),
+            "ok \"sqlite:d.db\"");
+}
+
+TEST_F(Bridge, AQueryTextHoldsExactlyOneStatement) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  const std::pair<std::string, const char*> refused[] = {
+      {"INSERT INTO settings VALUES ('a', '1'); INSERT INTO settings VALUES ('b', '2')",
+       "error execute: the query holds more than one statement"},
+      {"INSERT INTO settings VALUES ('a', '1'); garbage",
+       "error execute: the query holds more than one statement"},
+      {"INSERT INTO settings VALUES ('a', '1');; -- two\n /* more */ DELETE FROM settings",
+       "error execute: the query holds more than one statement"},
+      // SQLite would stop reading at the NUL byte and run the first part alone.
+      {std::string("INSERT INTO settings VALUES ('a', '1')") + '\0' + "; DELETE FROM settings",
+       "error execute: the query holds a NUL byte"},
+      {"", "error execute: the query holds no statement"},
+      {"  /* nothing */ -- at all\n ;", "error execute: the query holds no statement"},
+  };
+  for (const auto& [query, expected] : refused) {
+    EXPECT_EQ(exec(query), expected) << query;
+  }
+  EXPECT_EQ(select("SELECT 1; SELECT 2"), "error select: the query holds more than one statement");
+  EXPECT_EQ(select("  -- nothing\n"), "error select: the query holds no statement");
+  // Nothing of a refused text ran.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM settings"), "ok [{\"n\":0}]");
+
+  // Separators and comments after the one statement are fine.
+  EXPECT_EQ(exec("INSERT INTO settings VALUES ('a', '1'); -- done\n /* really */ ;;"), "ok [1,1]");
+  EXPECT_EQ(select("SELECT key FROM settings;\n\t"), "ok [{\"key\":\"a\"}]");
+}
+
+TEST_F(Bridge, AnOpenTransactionEndsWithTheCallThatOpenedIt) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  // The page's BEGIN would otherwise keep the write lock with its connection back in the pool.
+  EXPECT_TRUE(exec("BEGIN IMMEDIATE").starts_with("ok [0,"));
+  RawDb other(file());  // no busy timeout: a held lock fails at once
+  other.exec("INSERT INTO settings VALUES ('from', 'elsewhere')");
+  EXPECT_EQ(select("SELECT key FROM settings"), "ok [{\"key\":\"from\"}]");
+}
+
+TEST_F(Bridge, ACallbackThatThrowsDoesNotEndTheProgram) {
+  bridge.call("load", {{"db", "sqlite:todo.db"}},
+              [](BridgeReply) { throw std::runtime_error("the caller's own fault"); });
+  bridge.call("select",
+              {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", json::array()}},
+              [](BridgeReply) { throw 42; });
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
+}
+
+TEST_F(Bridge, StatementsCannotReachFilesOutsideTheDataFolder) {
+  ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
+  const auto outside = temp.path() / "outside.db";
+  RawDb(outside).exec("CREATE TABLE t (x)");
+  const std::string before = testing::read_bytes(outside);
+  const auto copy = temp.path() / "copy.db";
+  const std::pair<std::string, const char*> cases[] = {
+      {"ATTACH DATABASE '" + outside.string() + "' AS o",
+       "error error returned from database: (code: 23) not authorized"},
+      {"ATTACH DATABASE 'file:" + outside.string() + "?mode=rw' AS o",
+       "error error returned from database: (code: 23) not authorized"},
+      {"ATTACH DATABASE '" + copy.string() + "' AS c",
+       "error error returned from database: (code: 23) not authorized"},
+      {"VACUUM INTO '" + copy.string() + "'",
+       "error error returned from database: (code: 23) authorization denied"},
+      {"VACUUM INTO 'file:" + copy.string() + "'",
+       "error error returned from database: (code: 23) authorization denied"},
+      {"DETACH DATABASE o", "error error returned from database: (code: 23) not authorized"},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(exec(query), expected) << query;
+  EXPECT_EQ(exec("INSERT INTO o.t VALUES (1)"),
+            "error error returned from database: (code: 1) no such table: o.t");
+  EXPECT_EQ(testing::read_bytes(outside), before);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST(BridgeMemory, NoStatementHandsSqliteAPointer) {
+  // Registers a tokenizer at an address the page chose, then uses it: the host would jump there.
+  // Run apart, since it crashes the process when it gets through.
+  testing::TempDir temp;
+  testing::FakeUserDirs dirs{temp.path()};
+  const auto hijack_then_use = [&] {
+    MigrationRegistry migrations;
+    DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), 1};
+    auto run = [&](const char* op, const char* query, json values) {
+      std::promise<BridgeReply> p;
+      bridge.call(op, {{"db", "sqlite:x.db"}, {"query", query}, {"values", values}},
+                  [&](BridgeReply r) { p.set_value(r); });
+      return text(p.get_future().get());
+    };
+    std::promise<BridgeReply> loaded;
+    bridge.call("load", {{"db", "sqlite:x.db"}}, [&](BridgeReply r) { loaded.set_value(r); });
+    if (!loaded.get_future().get().ok) std::_Exit(2);
+    const auto hijack = run("select", "SELECT fts3_tokenizer('simple', $1) AS p", {"AAAAAAAA"});
+    (void)run("execute", "CREATE VIRTUAL TABLE v USING fts3(x, tokenize=simple)", json::array());
+    (void)run("execute", "INSERT INTO v VALUES ('some words')", json::array());
+    std::_Exit(hijack.starts_with("error ") ? 0 : 1);
+  };
+  EXPECT_EXIT(hijack_then_use(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Bridge, LoadFailures) {
@@ -200,7 +315,7 @@ TEST_F(Bridge, CloseEndsStatementsUntilTheNextLoad) {
   EXPECT_EQ(select("SELECT 1 AS one"), "ok [{\"one\":1}]");
 }
 
-TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
+TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsTryAgain) {
   MigrationRegistry broken;
   broken.add("sqlite:todo.db", {{1, "bad", MigrationKind::Up, "CREATE TABLE t (x); nonsense;"}});
   DatabaseBridge b(broken, DataFolder(dirs, "com.quillhaus.app"), 2);
@@ -215,11 +330,24 @@ TEST_F(Bridge, FailedMigrationLeavesNoPoolAndLaterLoadsDoNotRetry) {
   EXPECT_EQ(
       run("select", {{"db", "sqlite:todo.db"}, {"query", "SELECT 1"}, {"values", json::array()}}),
       "error database sqlite:todo.db not loaded");
-  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}), "ok \"sqlite:todo.db\"");
-  EXPECT_EQ(
-      run("select",
-          {{"db", "sqlite:todo.db"}, {"query", "SELECT * FROM t"}, {"values", json::array()}}),
-      "error error returned from database: (code: 1) no such table: t");
+  // Still pending: the next load runs it again rather than report a database without tables.
+  EXPECT_EQ(run("load", {{"db", "sqlite:todo.db"}}),
+            "error while executing migration 1: error returned from database: (code: 1) near "
+            "\"nonsense\": syntax error");
+}
+
+TEST_F(Bridge, ALoadThatFoundTheFileLockedMigratesOnTheNextLoad) {
+  std::filesystem::create_directories(file().parent_path());
+  auto holder = std::make_unique<RawDb>(file());
+  holder->exec("PRAGMA journal_mode = WAL; BEGIN IMMEDIATE");
+  // Waits out the five-second busy timeout.
+  EXPECT_EQ(load(),
+            "error while executing migrations: error returned from database: (code: 5) database is "
+            "locked");
+  holder.reset();
+  EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
+  EXPECT_EQ(select("SELECT version FROM _schema_migrations"), "ok [{\"version\":1}]");
 }
 
 }  // namespace

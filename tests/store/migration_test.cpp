@@ -50,9 +50,27 @@ TEST(MigrationRegistry, TheFirstClaimTakesTheListAndLaterOnesGetNothing) {
     auto first = registry.claim("sqlite:todo.db");
     ASSERT_TRUE(first.migrations.has_value());
     EXPECT_EQ(first.migrations->size(), 1u);
+    first.applied();
   }
   EXPECT_FALSE(registry.claim("sqlite:todo.db").migrations.has_value());
   EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
+}
+
+TEST(MigrationRegistry, AClaimThatWasNotAppliedLeavesTheListForTheNextLoad) {
+  MigrationRegistry registry;
+  registry.add("sqlite:todo.db", builtin_migrations());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto failed = registry.claim("sqlite:todo.db");
+    ASSERT_TRUE(failed.migrations.has_value()) << "attempt " << attempt;
+  }
+  auto moved = registry.claim("sqlite:todo.db");
+  ASSERT_TRUE(moved.migrations.has_value());
+  {
+    // A claim that changes hands is still one claim.
+    MigrationRegistry::Claim holder = std::move(moved);
+    holder.applied();
+  }
+  EXPECT_FALSE(registry.claim("sqlite:todo.db").migrations.has_value());
 }
 
 TEST(MigrationRegistry, ASecondClaimWaitsWhileTheFirstIsHeld) {
@@ -63,6 +81,7 @@ TEST(MigrationRegistry, ASecondClaimWaitsWhileTheFirstIsHeld) {
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   // Other databases are not held up.
   EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
+  first->applied();
   first.reset();
   EXPECT_FALSE(second.get().migrations.has_value());
 }
