@@ -33,11 +33,11 @@ for target in build/fuzz/fuzz/fuzz_*; do
       "$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
         -artifact_prefix=build/fuzz/crashes/ "$fresh" "$corpus/$name" 2>build/fuzz/run-"$name".log ||
         { tail -40 build/fuzz/run-"$name".log; exit 1; }
-      # The committed corpus stays minimal: the smallest set of inputs that covers everything
-      # the old corpus and this run reached.
+      # The committed corpus stays small: the fewest inputs that reach every edge the old corpus
+      # and this run reached (hit counts aside, which would keep several times as many).
       merged=build/fuzz/merged-$name
       rm -rf "$merged" && mkdir -p "$merged"
-      "$target" -merge=1 "$merged" "$corpus/$name" "$fresh" 2>build/fuzz/merge-"$name".log
+      "$target" -merge=1 -use_counters=0 "$merged" "$corpus/$name" "$fresh" 2>build/fuzz/merge-"$name".log
       rm -rf "${corpus:?}/$name" && mv "$merged" "$corpus/$name"
       echo "fuzz: $name corpus now $(ls "$corpus/$name" | wc -l) inputs"
       ;;

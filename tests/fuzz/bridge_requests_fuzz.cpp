@@ -8,11 +8,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "bridge_requests.h"
 #include "fakes/fake_user_dirs.h"
+#include "scratch_folder.h"
 #include "store/database_bridge.h"
 #include "store/migration.h"
 
@@ -20,20 +20,8 @@ namespace {
 
 using namespace quillet;
 
-std::filesystem::path make_data_home() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillet-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  static std::filesystem::path made;
-  made = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(made, ignored);
-  });
-  return pattern;
-}
-
 struct Harness {
-  Harness() : dirs(make_data_home()), bridge(registry(), DataFolder(dirs, "fuzz"), 2) {}
+  Harness() : dirs(fuzz::scratch_folder()), bridge(registry(), DataFolder(dirs, "fuzz"), 2) {}
 
   static MigrationRegistry& registry() {
     static MigrationRegistry migrations;

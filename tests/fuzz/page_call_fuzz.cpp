@@ -7,37 +7,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "app/application.h"
 #include "app/assembly.h"
 #include "app/shell_config.h"
 #include "fakes/fake_platform_services.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using namespace quillet;
 
 struct Program {
-  Program() : data_home(make_data_home()), fakes(data_home), app(shell_config(), fakes.services()) {
+  Program()
+      : data_home(fuzz::scratch_folder()), fakes(data_home), app(shell_config(), fakes.services()) {
     app.migrations.add(kTodoDatabase, builtin_migrations());
     install_host_commands(app);
     for (const auto& window_spec : shell_config().windows) {
       (void)fakes.shell.create_window(window_spec);
     }
-  }
-
-  static std::filesystem::path make_data_home() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static std::filesystem::path made;
-    made = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
-    return pattern;
   }
 
   std::filesystem::path data_home;
