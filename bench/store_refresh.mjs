@@ -30,7 +30,7 @@ async function loadStore(work) {
   const esbuild = createRequire(join(ROOT, 'page', 'package.json'))('esbuild');
   const out = join(work, 'store.mjs');
   await esbuild.build({
-    entryPoints: [join(ROOT, 'page', 'src', 'store.ts')],
+    entryPoints: [join(ROOT, 'page', 'src', 'lib', 'store', 'taskStore.ts')],
     bundle: true,
     format: 'esm',
     platform: 'neutral',

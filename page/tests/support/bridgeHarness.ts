@@ -2,7 +2,7 @@
 // folder of its own, and offers it to the store in the shape of the host's `invoke`.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import type { Invoke } from '../../src/store';
+import type { Invoke } from '../../src/lib/store/taskStore';
 
 export const HARNESS_PATH = new URL('../../../build/bridge-harness', import.meta.url).pathname;
 

@@ -2,7 +2,7 @@
 // call the store makes. Rows are planted and read back with plain SQL beside the store, so a
 // test sees what the database really holds.
 import { afterEach, beforeEach } from 'vitest';
-import { createStore, DATABASE, type SqlValue, type Task, type TaskStore } from '../../src/store';
+import { createStore, DATABASE, type SqlValue, type Task, type TaskStore } from '../../src/lib/store/taskStore';
 import { startHarness, type Harness } from './bridgeHarness';
 
 export interface Call {

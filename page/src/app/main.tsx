@@ -1,7 +1,7 @@
 import { render } from 'preact';
-import { host, installDragRegions, windowLabel } from './host';
-import { RootView } from './views/RootView';
-import './styles.css';
+import { host, installDragRegions, windowLabel } from '../lib/host/channel';
+import { RootView } from './RootView';
+import '../styles/page.css';
 
 // When this page's script started, on the wall clock, for the start-up trace.
 const startedAt = performance.timeOrigin + performance.now();

@@ -1,8 +1,8 @@
 // @vitest-environment node
 // The daily roll-over against the real database bridge and a fresh database file per test.
 import { describe, expect, it } from 'vitest';
-import { requireHarness } from './support/bridgeHarness';
-import { local, STALE_UPDATED_AT, useStoreFixture } from './support/storeFixture';
+import { requireHarness } from '../../support/bridgeHarness';
+import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
 
 requireHarness();
 

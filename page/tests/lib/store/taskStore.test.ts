@@ -2,9 +2,9 @@
 // The task store against the real database bridge and a fresh database file per test.
 import { rmSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { dayString, groupPalette, type Task } from '../src/store';
-import { requireHarness } from './support/bridgeHarness';
-import { local, STALE_UPDATED_AT, useStoreFixture } from './support/storeFixture';
+import { dayString, groupPalette, type Task } from '../../../src/lib/store/taskStore';
+import { requireHarness } from '../../support/bridgeHarness';
+import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
 
 requireHarness();
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createHost, installDragRegions, windowLabel, windowTransport, type Transport } from '../src/host';
+import { createHost, installDragRegions, windowLabel, windowTransport, type Transport } from '../../../src/lib/host/channel';
 
 function fakeTransport() {
   const sent: any[] = [];

@@ -1,6 +1,6 @@
 import { cleanup, render } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { RootView } from '../src/views/RootView';
+import { RootView } from '../../src/app/RootView';
 
 afterEach(cleanup);
 

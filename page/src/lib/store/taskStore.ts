@@ -3,7 +3,7 @@
 // awaits one statement before the next, since the host may run un-awaited statements on
 // different connections in any order. No failure is caught: the bridge's error text reaches the
 // caller unchanged.
-import { host } from './host';
+import { host } from '../host/channel';
 
 /** One row of task_groups as `select` returns it. */
 export interface TaskGroup {
