@@ -1,11 +1,16 @@
-import { render } from 'preact';
-import { host, installDragRegions, windowLabel } from '../lib/host/channel';
+import { host } from '../lib/host/pageHost';
+import { windowLabel } from '../lib/host/windowLabel';
 import { RootView } from './RootView';
+import { startPage } from './startPage';
 import '../styles/page.css';
 
 // When this page's script started, on the wall clock, for the start-up trace.
 const startedAt = performance.timeOrigin + performance.now();
 
-void host().announceReady(startedAt);
-installDragRegions(document, host());
-render(<RootView label={windowLabel()} />, document.getElementById('root')!);
+void startPage({
+  host: host(),
+  document,
+  root: document.getElementById('root')!,
+  view: <RootView label={windowLabel()} />,
+  startedAt,
+});

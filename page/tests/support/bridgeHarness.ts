@@ -2,7 +2,7 @@
 // folder of its own, and offers it to the store in the shape of the host's `invoke`.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import type { Invoke } from '../../src/lib/store/taskStore';
+import type { DatabaseInvoke } from '../../src/lib/host/commands';
 
 export const HARNESS_PATH = new URL('../../../build/bridge-harness', import.meta.url).pathname;
 
@@ -15,9 +15,9 @@ export function requireHarness(): void {
 
 export interface Harness {
   /** The host's database commands ("db.load", ...) carried to the harness's operations. */
-  invoke: Invoke;
+  invoke: DatabaseInvoke;
   /** One harness operation: "load", "execute", "select" or "close". */
-  request(op: string, args: Record<string, unknown>): Promise<unknown>;
+  request(op: string, args: object): Promise<unknown>;
   /** $XDG_DATA_HOME of this run. */
   dataHome: string;
   /** The program's data folder inside it. */
@@ -81,7 +81,7 @@ export function startHarness(): Harness {
     });
   });
 
-  function request(op: string, args: Record<string, unknown>): Promise<unknown> {
+  function request(op: string, args: object): Promise<unknown> {
     if (ended) return Promise.reject(ended);
     const id = nextId++;
     return new Promise((resolve, reject) => {
@@ -90,10 +90,8 @@ export function startHarness(): Harness {
     });
   }
 
-  const invoke: Invoke = (cmd, args) => {
-    if (!cmd.startsWith('db.')) return Promise.reject(new Error(`bridge-harness offers no command ${cmd}`));
-    return request(cmd.slice(3), args);
-  };
+  // The harness answers with whatever the bridge sends; the store's tests check what that is.
+  const invoke: DatabaseInvoke = (cmd, args) => request(cmd.slice('db.'.length), args) as Promise<never>;
 
   async function close(): Promise<void> {
     if (!ended) child.stdin.end();

@@ -2,7 +2,9 @@
 // call the store makes. Rows are planted and read back with plain SQL beside the store, so a
 // test sees what the database really holds.
 import { afterEach, beforeEach } from 'vitest';
-import { createStore, DATABASE, type SqlValue, type Task, type TaskStore } from '../../src/lib/store/taskStore';
+import type { SqlValue } from '../../src/lib/host/commands';
+import { createStore, DATABASE, type TaskStore } from '../../src/lib/store/taskStore';
+import type { Task } from '../../src/lib/store/types';
 import { startHarness, type Harness } from './bridgeHarness';
 
 export interface Call {
@@ -49,8 +51,8 @@ export function useStoreFixture(): StoreFixture {
       invoke: (cmd, args) => {
         fx.calls.push({
           cmd,
-          query: args.query as string | undefined,
-          values: args.values as SqlValue[] | undefined,
+          query: 'query' in args ? args.query : undefined,
+          values: 'values' in args ? args.values : undefined,
           unanswered,
         });
         unanswered++;

@@ -1,5 +1,6 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createHost, installDragRegions, windowLabel, windowTransport, type Transport } from '../../../src/lib/host/channel';
+import { describe, expect, it, vi } from 'vitest';
+import { createHost } from '../../../src/lib/host/channel';
+import { windowTransport, type Transport } from '../../../src/lib/host/transport';
 
 function fakeTransport() {
   const sent: any[] = [];
@@ -17,11 +18,11 @@ describe('invoke', () => {
   it('sends the call and settles with the reply of the same id', async () => {
     const { transport, sent, deliver } = fakeTransport();
     const host = createHost(transport);
-    const first = host.invoke('db.select', { db: 'sqlite:todo.db' });
-    const second = host.invoke('window.label');
+    const first = host.invoke('db.select', { db: 'sqlite:todo.db', query: 'SELECT * FROM x', values: [] });
+    const second = host.invoke('db.load', { db: 'sqlite:todo.db' });
     expect(sent).toEqual([
-      { quillet: 'call', id: 1, cmd: 'db.select', args: { db: 'sqlite:todo.db' } },
-      { quillet: 'call', id: 2, cmd: 'window.label', args: {} },
+      { quillet: 'call', id: 1, cmd: 'db.select', args: { db: 'sqlite:todo.db', query: 'SELECT * FROM x', values: [] } },
+      { quillet: 'call', id: 2, cmd: 'db.load', args: { db: 'sqlite:todo.db' } },
     ]);
     deliver({ quillet: 'reply', id: 2, ok: true, value: 'main' });
     deliver({ quillet: 'reply', id: 99, ok: true, value: 'stray' });
@@ -40,8 +41,9 @@ describe('invoke', () => {
 
   it.each([
     ['emit', (h: ReturnType<typeof createHost>) => h.emit('tasks-changed', 17), { cmd: 'event.emit', args: { event: 'tasks-changed', payload: 17 } }],
-    ['emit without payload', (h: ReturnType<typeof createHost>) => h.emit('x'), { cmd: 'event.emit', args: { event: 'x', payload: null } }],
-    ['emitTo', (h: ReturnType<typeof createHost>) => h.emitTo('main', 'x', false), { cmd: 'event.emit_to', args: { label: 'main', event: 'x', payload: false } }],
+    ['emit without payload', (h: ReturnType<typeof createHost>) => h.emit('tasks-changed'), { cmd: 'event.emit', args: { event: 'tasks-changed', payload: null } }],
+    ['emitTo', (h: ReturnType<typeof createHost>) => h.emitTo('main', 'click-through-changed', false), { cmd: 'event.emit_to', args: { label: 'main', event: 'click-through-changed', payload: false } }],
+    ['invoke without arguments', (h: ReturnType<typeof createHost>) => h.invoke('window.start_dragging'), { cmd: 'window.start_dragging', args: {} }],
     ['hideWindow', (h: ReturnType<typeof createHost>) => h.hideWindow(), { cmd: 'window.hide', args: {} }],
     ['announceReady', (h: ReturnType<typeof createHost>) => h.announceReady(1.5e12), { cmd: 'page.ready', args: { startedAt: 1.5e12 } }],
   ])('%s sends its call', (_name, act, expected) => {
@@ -52,13 +54,13 @@ describe('invoke', () => {
 });
 
 describe('events', () => {
-  it('reach the listeners of their name until cancelled', () => {
+  it('reach the listeners of their name until cancelled', async () => {
     const { transport, deliver } = fakeTransport();
     const host = createHost(transport);
     const a = vi.fn();
     const b = vi.fn();
-    const cancelA = host.listen('tasks-changed', a);
-    host.listen('tasks-changed', b);
+    const cancelA = await host.listen('tasks-changed', a);
+    await host.listen('tasks-changed', b);
     deliver({ quillet: 'event', event: 'tasks-changed', payload: null });
     deliver({ quillet: 'event', event: 'click-through-changed', payload: false });
     cancelA();
@@ -70,10 +72,10 @@ describe('events', () => {
     ]);
   });
 
-  it('focus changes arrive as booleans', () => {
+  it('focus changes arrive as booleans', async () => {
     const { transport, deliver } = fakeTransport();
     const seen: boolean[] = [];
-    const cancel = createHost(transport).onFocusChanged((f) => seen.push(f));
+    const cancel = await createHost(transport).onFocusChanged((f) => seen.push(f));
     deliver({ quillet: 'event', event: 'quillet:focus', payload: true });
     deliver({ quillet: 'event', event: 'quillet:focus', payload: false });
     cancel();
@@ -91,52 +93,5 @@ describe('windowTransport', () => {
     window.dispatchEvent(new MessageEvent('message', { data: 'frame', source: {} as Window, origin }));
     window.dispatchEvent(new MessageEvent('message', { data: 'foreign', source: window, origin: 'https://elsewhere.invalid' }));
     expect(received).toEqual(['own']);
-  });
-});
-
-describe('drag regions', () => {
-  afterEach(() => {
-    document.body.innerHTML = '';
-  });
-
-  it.each([
-    { name: 'first press on the region', button: 0, onChild: false, detail: 1, call: 'window.start_dragging' },
-    { name: 'second press on the region', button: 0, onChild: false, detail: 2, call: 'window.toggle_maximize' },
-    { name: 'third press', button: 0, onChild: false, detail: 3, call: null },
-    { name: 'press on a child', button: 0, onChild: true, detail: 1, call: null },
-    { name: 'right button', button: 2, onChild: false, detail: 1, call: null },
-  ])('$name', ({ button, onChild, detail, call }) => {
-    document.body.innerHTML = '<div id="bar" data-drag-region="true"><input id="child"></div><div id="plain"></div>';
-    const invoke = vi.fn(() => Promise.resolve(null));
-    installDragRegions(document, { invoke } as never);
-    const target = document.getElementById(onChild ? 'child' : 'bar')!;
-    const event = new MouseEvent('mousedown', { button, detail, bubbles: true, cancelable: true });
-    target.dispatchEvent(event);
-    expect(invoke.mock.calls).toEqual(call ? [[call]] : []);
-    expect(event.defaultPrevented).toBe(call !== null);
-  });
-
-  it('a region marked other than "true" does not move the window', () => {
-    document.body.innerHTML = '<div id="bar" data-drag-region="false"></div>';
-    const invoke = vi.fn();
-    installDragRegions(document, { invoke } as never);
-    document.getElementById('bar')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, detail: 1, bubbles: true }));
-    expect(invoke).not.toHaveBeenCalled();
-  });
-});
-
-describe('windowLabel', () => {
-  afterEach(() => {
-    delete window.__QUILLET__;
-  });
-
-  it('reads the label the host defined', () => {
-    window.__QUILLET__ = Object.freeze({ label: 'entry' });
-    expect(windowLabel()).toBe('entry');
-  });
-
-  it.each([[undefined], [{}], [{ label: 42 }]])('is empty without a text label (%j)', (globals) => {
-    if (globals !== undefined) window.__QUILLET__ = globals;
-    expect(windowLabel()).toBe('');
   });
 });

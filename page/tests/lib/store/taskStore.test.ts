@@ -2,7 +2,9 @@
 // The task store against the real database bridge and a fresh database file per test.
 import { rmSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { dayString, groupPalette, type Task } from '../../../src/lib/store/taskStore';
+import { dayString } from '../../../src/lib/store/dayString';
+import { groupPalette } from '../../../src/lib/store/taskStore';
+import type { Task } from '../../../src/lib/store/types';
 import { requireHarness } from '../../support/bridgeHarness';
 import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
 
