@@ -28,4 +28,8 @@ declare module 'node:fs' {
   export function writeFileSync(path: string, data: string): void;
 }
 
-declare var process: { env: Record<string, string | undefined> };
+declare var process: {
+  env: Record<string, string | undefined>;
+  on(event: 'unhandledRejection', listener: (reason: unknown) => void): void;
+  off(event: 'unhandledRejection', listener: (reason: unknown) => void): void;
+};

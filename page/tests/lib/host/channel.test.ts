@@ -1,18 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createHost } from '../../../src/lib/host/channel';
-import { windowTransport, type Transport } from '../../../src/lib/host/transport';
-
-function fakeTransport() {
-  const sent: any[] = [];
-  let receive: (message: unknown) => void = () => {};
-  const transport: Transport = {
-    send: (message) => sent.push(message),
-    subscribe: (r) => {
-      receive = r;
-    },
-  };
-  return { transport, sent, deliver: (message: unknown) => receive(message) };
-}
+import { windowTransport } from '../../../src/lib/host/transport';
+import { fakeTransport } from '../../support/fakeTransport';
 
 describe('invoke', () => {
   it('sends the call and settles with the reply of the same id', async () => {
