@@ -22,7 +22,7 @@ test-unit:
 	@ctest --preset default
 
 test-page:
-	@cd page && npm test --silent
+	@cd page && npm run --silent lint && npm run --silent typecheck && npm test --silent
 
 test-e2e:
 	@python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v

@@ -28,7 +28,7 @@ declare module 'node:fs' {
   export function writeFileSync(path: string, data: string): void;
 }
 
-declare var process: {
+declare const process: {
   env: Record<string, string | undefined>;
   on(event: 'unhandledRejection', listener: (reason: unknown) => void): void;
   off(event: 'unhandledRejection', listener: (reason: unknown) => void): void;
