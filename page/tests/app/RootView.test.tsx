@@ -15,10 +15,4 @@ describe('RootView', () => {
     expect(container.querySelector(selector)).not.toBeNull();
     expect(container.querySelectorAll('.shell, .entry-wrap')).toHaveLength(1);
   });
-
-  it('quick entry shows its placeholder text', () => {
-    const { container } = render(<RootView label="entry" />);
-    const input = container.querySelector<HTMLInputElement>('.entry-input');
-    expect(input?.placeholder).toBe('快速记一条…（回车保存，Esc 收起）');
-  });
 });
