@@ -1,6 +1,6 @@
+// The page's own store: one connection memo per page, through this page's host.
 import { createStore, type TaskStore } from './taskStore';
 
-// The page's own store: one connection memo per page, through this page's host.
 let pageStore: TaskStore | undefined;
 const store = (): TaskStore => (pageStore ??= createStore());
 
