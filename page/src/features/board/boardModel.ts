@@ -1,0 +1,178 @@
+// The board's state and its actions, apart from any DOM: the view renders `state` and calls the
+// actions. No failure is caught here: an action stops at the step that failed and its promise
+// rejects, which is how a failure reaches the page's error overlay.
+import type { Invoke, PinMode } from '../../lib/host/commands';
+import type { TaskStore } from '../../lib/store/taskStore';
+import type { Task, TaskGroup } from '../../lib/store/types';
+import { type BoardState, type PendingConfirm, type Tab, initialBoardState, nextPinMode } from './boardState';
+import { reuseRows } from './sameRows';
+
+export type BoardStore = Pick<
+  TaskStore,
+  | 'rollOverTasks'
+  | 'listGroups'
+  | 'listOpenTasksForToday'
+  | 'listDoneTasks'
+  | 'getSetting'
+  | 'setSetting'
+  | 'addTask'
+  | 'addGroup'
+  | 'deleteGroup'
+  | 'setTaskDone'
+  | 'setTaskUrgent'
+  | 'deleteTask'
+  | 'clearDoneTasks'
+>;
+
+export interface BoardHost {
+  invoke: Invoke;
+}
+
+export type BoardModel = ReturnType<typeof createBoardModel>;
+
+export function createBoardModel(store: BoardStore, host: BoardHost) {
+  let state: BoardState = initialBoardState;
+  const listeners = new Set<() => void>();
+
+  function update(patch: Partial<BoardState>): void {
+    const keys = Object.keys(patch) as (keyof BoardState)[];
+    if (keys.every((key) => state[key] === patch[key])) return;
+    state = { ...state, ...patch };
+    for (const listener of listeners) listener();
+  }
+
+  /** Reloads every list (and the stored pin mode), each as soon as its read returns. */
+  async function refresh(withRollOver = true): Promise<void> {
+    if (withRollOver) {
+      const rolled = await store.rollOverTasks();
+      if (rolled > 0) update({ rolledCount: rolled });
+    }
+    const groups = await store.listGroups();
+    update({ groups: reuseRows(state.groups, groups) });
+    const todayTasks = await store.listOpenTasksForToday();
+    update({ todayTasks: reuseRows(state.todayTasks, todayTasks) });
+    const doneTasks = await store.listDoneTasks();
+    update({ doneTasks: reuseRows(state.doneTasks, doneTasks) });
+    const pinMode = await store.getSetting('pin_mode', 'none');
+    update({ pinMode });
+    // Sent as stored: the host treats a text outside the three modes as "none".
+    if (pinMode !== 'none') await host.invoke('set_pin_mode', { mode: pinMode as PinMode });
+  }
+
+  const actions = {
+    setTab(tab: Tab) {
+      update({ tab });
+    },
+    toggleTab() {
+      update({ tab: state.tab === 'todo' ? 'history' : 'todo' });
+    },
+    selectGroup(selectedGroupId: number | null) {
+      update({ selectedGroupId });
+    },
+    setComposerText(composerText: string) {
+      update({ composerText });
+    },
+    setNewGroupName(newGroupName: string) {
+      update({ newGroupName });
+    },
+    startAddingGroup() {
+      update({ addingGroup: true });
+    },
+    cancelAddingGroup() {
+      update({ newGroupName: '', addingGroup: false });
+    },
+    closeBanner() {
+      update({ rolledCount: 0 });
+    },
+    askConfirm(pendingConfirm: PendingConfirm) {
+      update({ pendingConfirm });
+    },
+    dismissConfirm() {
+      update({ pendingConfirm: null });
+    },
+
+    async submitComposer(): Promise<void> {
+      if (state.tab !== 'todo') return;
+      const text = state.composerText.trim();
+      if (text === '') return;
+      await store.addTask(text, state.selectedGroupId);
+      update({ composerText: '' });
+      await refresh(false);
+    },
+    async saveNewGroup(): Promise<void> {
+      const name = state.newGroupName.trim();
+      if (name === '') return;
+      await store.addGroup(name);
+      update({ newGroupName: '', addingGroup: false });
+      await refresh(false);
+    },
+    async toggleDone(task: Task): Promise<void> {
+      await store.setTaskDone(task, task.done !== 1);
+      await refresh(false);
+    },
+    async toggleUrgent(task: Task): Promise<void> {
+      await store.setTaskUrgent(task, task.urgent !== 1);
+      await refresh(false);
+    },
+    async removeTodoTask(task: Task): Promise<void> {
+      await store.deleteTask(task.id);
+      await refresh(false);
+    },
+    async confirmDeleteGroup(group: TaskGroup): Promise<void> {
+      await store.deleteGroup(group.id);
+      if (state.selectedGroupId === group.id) update({ selectedGroupId: null });
+      update({ pendingConfirm: null });
+      await refresh(false);
+    },
+    async confirmDeleteHistoryTask(task: Task): Promise<void> {
+      await store.deleteTask(task.id);
+      update({ pendingConfirm: null });
+      await refresh(false);
+    },
+    async confirmClearHistory(groupId: number | null): Promise<void> {
+      await store.clearDoneTasks(groupId);
+      update({ pendingConfirm: null });
+      await refresh(false);
+    },
+    /** Runs the confirmation the dialog shows. */
+    async confirm(): Promise<void> {
+      const pending = state.pendingConfirm;
+      if (pending === null) return;
+      switch (pending.kind) {
+        case 'group':
+          return actions.confirmDeleteGroup(pending.group);
+        case 'history-task':
+          return actions.confirmDeleteHistoryTask(pending.task);
+        case 'history-clear':
+          return actions.confirmClearHistory(pending.groupId);
+      }
+    },
+    async cyclePinMode(): Promise<void> {
+      const mode = nextPinMode(state.pinMode);
+      update({ pinMode: mode });
+      await store.setSetting('pin_mode', mode);
+      await host.invoke('set_pin_mode', { mode });
+    },
+    async toggleClickThrough(): Promise<void> {
+      const enable = !state.clickThrough;
+      update({ clickThrough: enable });
+      await host.invoke('set_click_through', { enable });
+    },
+    /** The host ended click-through itself. */
+    clickThroughChanged(clickThrough: boolean) {
+      update({ clickThrough });
+    },
+  };
+
+  return {
+    get state(): BoardState {
+      return state;
+    },
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    refresh,
+    ...actions,
+  };
+}
