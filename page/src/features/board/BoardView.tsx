@@ -1,15 +1,46 @@
-// The board's frame: title bar and an empty list until the task store is wired in.
-export function BoardView() {
+// The board window's view: today's open tasks, the history of completed ones, group chips, a line
+// for new tasks and the window's own controls.
+import * as pageStore from '../../lib/store/pageStore';
+import type { BoardStore } from './boardModel';
+import { confirmText } from './boardState';
+import { BoardList } from './BoardList';
+import { Composer } from './Composer';
+import { ConfirmDialog } from './ConfirmDialog';
+import { GroupBar } from './GroupBar';
+import { RolloverBanner } from './RolloverBanner';
+import { TitleBar } from './TitleBar';
+import { useBoard } from './useBoard';
+
+export function BoardView({ store = pageStore }: { store?: BoardStore }) {
+  const { model, state } = useBoard(store);
+  const { tab, pendingConfirm } = state;
   return (
     <div class="shell">
-      <div class="titlebar" data-drag-region="true">
-        <span class="app-title">Quillet</span>
-        <span class="count-badge">0</span>
-        <span class="flex-spacer" data-drag-region="true" />
-      </div>
-      <div class="list">
-        <div class="empty">今天没有待办 🎉</div>
-      </div>
+      <TitleBar
+        model={model}
+        tab={tab}
+        count={tab === 'todo' ? state.todayTasks.length : state.doneTasks.length}
+        clickThrough={state.clickThrough}
+        pinMode={state.pinMode}
+      />
+      <RolloverBanner count={state.rolledCount} onClose={() => model.closeBanner()} />
+      <GroupBar
+        model={model}
+        groups={state.groups}
+        selectedGroupId={state.selectedGroupId}
+        addingGroup={state.addingGroup}
+        newGroupName={state.newGroupName}
+      />
+      <BoardList model={model} state={state} />
+      {tab === 'todo' && <Composer model={model} text={state.composerText} />}
+      {pendingConfirm !== null && (
+        <ConfirmDialog
+          text={confirmText(state, pendingConfirm)}
+          confirmLabel={pendingConfirm.kind === 'history-clear' ? '清空' : '删除'}
+          onCancel={() => model.dismissConfirm()}
+          onConfirm={() => void model.confirm()}
+        />
+      )}
     </div>
   );
 }

@@ -1,0 +1,48 @@
+import { memo } from 'preact/compat';
+import type { Task } from '../../lib/store/types';
+import type { BoardModel } from './boardModel';
+
+interface Props {
+  task: Task;
+  model: BoardModel;
+  /** History rows have no urgent button. */
+  history: boolean;
+  onDelete: (task: Task) => void;
+}
+
+function TaskRowView({ task, model, history, onDelete }: Props) {
+  const done = task.done === 1;
+  const urgent = task.urgent === 1;
+  return (
+    <div class={done ? 'task-item done' : 'task-item'}>
+      <button
+        class={done ? 'checkbox checked' : 'checkbox'}
+        title={done ? '标记未完成' : '标记完成'}
+        onClick={() => void model.toggleDone(task)}
+      >
+        {done ? '✓' : ''}
+      </button>
+      {urgent && <span class="urgent-dot" title="紧急" />}
+      <span class="task-content" title={task.content}>
+        {task.content}
+      </span>
+      <div class="task-actions">
+        {!history && (
+          <button
+            class={urgent ? 'icon-btn on' : 'icon-btn'}
+            title={urgent ? '取消紧急' : '标记紧急'}
+            onClick={() => void model.toggleUrgent(task)}
+          >
+            ⚡
+          </button>
+        )}
+        <button class="icon-btn danger" title="删除" onClick={() => onDelete(task)}>
+          🗑
+        </button>
+      </div>
+    </div>
+  );
+}
+
+// A reload keeps unchanged rows as the same objects, so a shallow comparison skips them.
+export const TaskRow = memo(TaskRowView);

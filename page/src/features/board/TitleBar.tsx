@@ -1,0 +1,54 @@
+import type { BoardModel } from './boardModel';
+import type { Tab } from './boardState';
+
+const pinLooks: Record<string, { glyph: string; title: string }> = {
+  none: { glyph: '📌', title: '普通窗口 → 点击切换为「始终置顶」' },
+  top: { glyph: '📍', title: '始终置顶 → 点击切换为「贴桌面」' },
+  desktop: { glyph: '🖥️', title: '贴桌面 → 点击切换回「普通窗口」' },
+};
+
+interface Props {
+  model: BoardModel;
+  tab: Tab;
+  count: number;
+  clickThrough: boolean;
+  pinMode: string;
+}
+
+export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
+  const history = tab === 'history';
+  const pin = Object.hasOwn(pinLooks, pinMode) ? pinLooks[pinMode] : undefined;
+  return (
+    <div class="titlebar" data-drag-region="true">
+      <span class="app-title" data-drag-region="true">
+        {history ? '已完成' : '待办'}
+      </span>
+      <span class="count-badge">{count}</span>
+      <span class="flex-spacer" data-drag-region="true" />
+      <button
+        class={history ? 'icon-btn on' : 'icon-btn'}
+        title={history ? '返回待办列表' : '查看已完成历史'}
+        onClick={() => model.toggleTab()}
+      >
+        🕘
+      </button>
+      <button
+        class={clickThrough ? 'icon-btn on' : 'icon-btn'}
+        title={clickThrough ? '鼠标穿透中（鼠标移到标题栏点击可取消）' : '鼠标穿透'}
+        onClick={() => void model.toggleClickThrough()}
+      >
+        👻
+      </button>
+      {/* Preact clears a dropped title to "" rather than removing it: a fresh button for a mode
+          outside the three carries no title at all. */}
+      <button
+        key={pin ? 'pin' : 'pin-unknown'}
+        class={pinMode === 'none' ? 'icon-btn' : 'icon-btn on'}
+        title={pin?.title}
+        onClick={() => void model.cyclePinMode()}
+      >
+        {pin?.glyph}
+      </button>
+    </div>
+  );
+}

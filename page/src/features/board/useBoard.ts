@@ -1,0 +1,38 @@
+// One board model per view, wired to the host's events and the minute timer for the view's life.
+import { useEffect, useLayoutEffect, useReducer, useState } from 'preact/hooks';
+import { useHost } from '../../lib/host/HostContext';
+import { useHostEvent } from '../../lib/host/useHostEvent';
+import { type BoardModel, type BoardStore, createBoardModel } from './boardModel';
+import type { BoardState } from './boardState';
+
+export const REFRESH_INTERVAL_MS = 60000;
+
+// Failures are deliberately left unhandled: an action's rejected promise is what reaches the
+// page's error overlay, so nothing here awaits or catches.
+export function useBoard(store: BoardStore): { model: BoardModel; state: BoardState } {
+  const host = useHost();
+  const [model] = useState(() => createBoardModel(store, { invoke: host.invoke }));
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+
+  useLayoutEffect(() => {
+    const unsubscribe = model.subscribe(() => redraw(undefined));
+    void model.refresh(true);
+    return () => void unsubscribe();
+  }, [model]);
+
+  useHostEvent('tasks-changed', () => void model.refresh(false));
+  useHostEvent('click-through-changed', (e) => model.clickThroughChanged(e.payload));
+
+  useEffect(() => {
+    const timer = setInterval(() => void model.refresh(true), REFRESH_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [model]);
+
+  // The quick entry files its tasks into the group selected here.
+  const { selectedGroupId } = model.state;
+  useEffect(() => {
+    void store.setSetting('last_group_id', selectedGroupId === null ? '' : String(selectedGroupId));
+  }, [store, selectedGroupId]);
+
+  return { model, state: model.state };
+}
