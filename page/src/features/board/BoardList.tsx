@@ -20,7 +20,9 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
       openTasks.length === 0 ? (
         <div class="empty">今天没有待办 🎉</div>
       ) : (
-        openTasks.map((task) => <TaskRow key={task.id} task={task} model={model} history={false} onDelete={removeTodo} />)
+        openTasks.map((task) => (
+          <TaskRow key={task.id} task={task} model={model} history={false} onDelete={removeTodo} />
+        ))
       );
   } else {
     content =
@@ -28,7 +30,12 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
         <div class="empty">还没有已完成记录</div>
       ) : (
         sections.map((section) => (
-          <HistorySection key={section.groupId ?? 'ungrouped'} section={section} model={model} onDelete={askDeleteDone} />
+          <HistorySection
+            key={section.groupId ?? 'ungrouped'}
+            section={section}
+            model={model}
+            onDelete={askDeleteDone}
+          />
         ))
       );
   }
