@@ -70,8 +70,11 @@ class StartedProgram(unittest.TestCase):
         sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
         self.assertEqual(sorted(map(int, sizes)), [16, 24, 32, 48, 64, 256])
 
-    def test_nothing_touches_the_data_folder_at_start_up(self):
-        self.assertEqual(list((self.desktop.home / "data").iterdir()), [])
+    def test_the_board_opens_its_database_in_the_data_folder(self):
+        # The host itself creates nothing there: the file comes from the board's first reload.
+        database = self.desktop.home / "data" / "com.quillhaus.app" / "todo.db"
+        wait_until(database.exists, what="the board's database")
+        self.assertEqual([p.name for p in (self.desktop.home / "data").iterdir()], ["com.quillhaus.app"])
 
     def test_the_page_ran_in_both_windows(self):
         # Script in both: each page reports its first script to the host by its label.
@@ -97,8 +100,8 @@ class Dragging(unittest.TestCase):
         with Desktop() as desktop:
             board = start_and_wait_painted(desktop, LIGHT)
             before = desktop.window_info(board)
-            # The empty part of the title bar, right of the title and badge.
-            x, y = before["x"] + 250, before["y"] + 15
+            # The spacer: between the badge and the title bar's buttons on the right.
+            x, y = before["x"] + 150, before["y"] + 15
             desktop.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"])
             time.sleep(0.2)  # the page asks the host to start the move; let the grab begin
             for step in range(1, 11):
@@ -119,7 +122,8 @@ class DarkScheme(unittest.TestCase):
             board = start_and_wait_painted(desktop, DARK)
             colours = desktop.window_colours(board)
             self.assertGreater(colours.get(DARK["panel"], 0), 340 * 540 // 2)
-            self.assertEqual(colours.get(LIGHT["panel"], 0), 0)
+            # Only the white inside the title bar's emoji glyphs, never a light surface.
+            self.assertLess(colours.get(LIGHT["panel"], 0), 200)
 
 
 class Closing(unittest.TestCase):
