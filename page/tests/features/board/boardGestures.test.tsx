@@ -51,6 +51,18 @@ describe('gestures reach their actions', () => {
     { name: 'compose only spaces', act: (b: Board) => type(b.$('.composer > input'), '   ', 'Enter'), writes: [] },
     { name: 'another key in the composer', act: (b: Board) => type(b.$('.composer > input'), 'x', 'a'), writes: [] },
     {
+      name: 'Enter that picks an input method candidate',
+      act: async (b: Board) => {
+        await type(b.$('.composer > input'), 'mai');
+        fireEvent.keyDown(b.$('.composer > input') as Element, { key: 'Enter', isComposing: true });
+        await click(b.$('.chip-add'));
+        await type(b.$('.chip-input'), 'xue');
+        fireEvent.keyDown(b.$('.chip-input') as Element, { key: 'Enter', isComposing: true });
+        await settle();
+      },
+      writes: [],
+    },
+    {
       name: 'save a new group',
       act: async (b: Board) => {
         await click(b.$('.chip-add'));
