@@ -158,13 +158,14 @@ TEST_F(GtkShellX11, QuickEntryPagePaintsItsBarInThePageColours) {
 TEST_F(GtkShellX11, HideUnmapsAndShowBringsBackTheSameWindow) {
   auto& entry = window("entry");
   ASSERT_TRUE(entry.show().is_ok());
-  ASSERT_TRUE(
-      spin_until([&] { return gdk_window_is_viewable(gdk("entry")); }, std::chrono::seconds(10)));
+  // Hidden only once really shown: a window manager still busy with the map request would map
+  // the window again after the hide.
+  ASSERT_TRUE(spin_until([&] { return mapped_on_server(gdk("entry")); }, std::chrono::seconds(10)));
   const Window* before = shell_->find_window("entry");
   ASSERT_TRUE(entry.hide().is_ok());
   EXPECT_FALSE(entry.is_visible().value());
   ASSERT_TRUE(
-      spin_until([&] { return !gdk_window_is_viewable(gdk("entry")); }, std::chrono::seconds(10)));
+      spin_until([&] { return !mapped_on_server(gdk("entry")); }, std::chrono::seconds(10)));
   ASSERT_TRUE(entry.show().is_ok());
   EXPECT_TRUE(entry.is_visible().value());
   EXPECT_EQ(shell_->find_window("entry"), before);

@@ -50,6 +50,15 @@ inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseco
   return met;
 }
 
+// Whether the X server shows the window now. GDK reports a window viewable as soon as it asks
+// for the map, before the window manager has carried the request out.
+inline bool mapped_on_server(GdkWindow* window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) !=
+             0 &&
+         attributes.map_state == IsViewable;
+}
+
 inline std::vector<std::string> atom_list(GdkWindow* window, const char* property) {
   Display* display = GDK_WINDOW_XDISPLAY(window);
   Atom type = None;
