@@ -4,21 +4,14 @@
 #include <string>
 
 #include "store/sqlite_connection.h"
+#include "text/ascii_case.h"
 
 namespace quillet {
 namespace {
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // SQL names are case-insensitive; `b` is written in lower case.
 bool same(const char* a, const char* b) {
-  if (a == nullptr) return false;
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (lower(*a) != *b) return false;
-  }
-  return *a == *b;
+  return a != nullptr && equals_ignoring_ascii_case(a, b);
 }
 
 bool one_of(const char* value, std::initializer_list<const char*> names) {

@@ -5,19 +5,10 @@
 #include <system_error>
 
 #include "store/new_database_file.h"
+#include "text/ascii_case.h"
 
 namespace quillet {
 namespace {
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
-  }
-  return true;
-}
 
 // The page names a file of the data folder; it does not get to pick a place on disk, nor one of
 // the files SQLite keeps beside a database (opened as a database, it would wreck the one it
@@ -29,7 +20,7 @@ bool valid_file_name(std::string_view name) {
     return false;
   }
   for (std::string_view side : {"-wal", "-shm", "-journal"}) {
-    if (ends_with_ignoring_case(name, side)) return false;
+    if (ends_with_ignoring_ascii_case(name, side)) return false;
   }
   return true;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { type BoardStore, createBoardModel } from '../../../src/features/board/boardModel';
+import { createBoardModel } from '../../../src/features/board/boardModel';
 import {
   confirmText,
   historySections,
@@ -7,69 +7,7 @@ import {
   visibleHistorySections,
   visibleOpenTasks,
 } from '../../../src/features/board/boardState';
-import type { Task, TaskGroup } from '../../../src/lib/store/types';
-
-function task(id: number, fields: Partial<Task> = {}): Task {
-  return {
-    id,
-    content: `task ${id}`,
-    done: 0,
-    urgent: 0,
-    progress: 0,
-    recur: null,
-    group_id: null,
-    due_date: '2026-12-13',
-    completed_at: null,
-    created_at: '2026-12-13 08:00:00',
-    updated_at: '2026-12-13 08:00:00',
-    ...fields,
-  };
-}
-
-const work: TaskGroup = { id: 1, name: '工作', color: '#4c6ef5', sort: 0 };
-const home: TaskGroup = { id: 2, name: '家', color: '#0d9488', sort: 0 };
-
-// A store whose reads answer what the test set and whose every call is logged; `failing` names
-// a function that rejects.
-function fakeStore() {
-  const data = {
-    rolled: 0,
-    groups: [] as TaskGroup[],
-    today: [] as Task[],
-    done: [] as Task[],
-    settings: new Map<string, string>(),
-  };
-  const log: string[] = [];
-  let failing = '';
-  const call = async <T>(name: string, args: unknown[], answer: () => T): Promise<T> => {
-    log.push(`${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
-    if (name === failing) throw new Error(`${name} failed`);
-    return answer();
-  };
-  const store: BoardStore = {
-    rollOverTasks: () => call('rollOverTasks', [], () => data.rolled),
-    listGroups: () => call('listGroups', [], () => data.groups.map((g) => ({ ...g }))),
-    listOpenTasksForToday: () => call('listOpenTasksForToday', [], () => data.today.map((t) => ({ ...t }))),
-    listDoneTasks: () => call('listDoneTasks', [], () => data.done.map((t) => ({ ...t }))),
-    getSetting: (key, fallback = '') => call('getSetting', [key], () => data.settings.get(key) ?? fallback),
-    setSetting: (key, value) => call('setSetting', [key, value], () => void data.settings.set(key, value)),
-    addTask: (content, groupId) => call('addTask', [content, groupId], () => undefined),
-    addGroup: (name) => call('addGroup', [name], () => undefined),
-    deleteGroup: (id) => call('deleteGroup', [id], () => undefined),
-    setTaskDone: (t, done) => call('setTaskDone', [t.id, done], () => undefined),
-    setTaskUrgent: (t, urgent) => call('setTaskUrgent', [t.id, urgent], () => undefined),
-    deleteTask: (id) => call('deleteTask', [id], () => undefined),
-    clearDoneTasks: (groupId) => call('clearDoneTasks', [groupId], () => undefined),
-  };
-  return {
-    store,
-    data,
-    log,
-    fail(name: string) {
-      failing = name;
-    },
-  };
-}
+import { fakeStore, home, task, work } from './boardFixture';
 
 function setUp() {
   const fake = fakeStore();
