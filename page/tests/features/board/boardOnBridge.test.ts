@@ -1,0 +1,134 @@
+// @vitest-environment node
+// The board's actions on the real bridge and a real SQLite file, where what the database answers
+// decides what the board shows: ids bound as floating point matching integer columns, NULL
+// matched by IS, foreign rows ungrouped, and the database's own refusals.
+import { describe, expect, it } from 'vitest';
+import { createBoardModel } from '../../../src/features/board/boardModel';
+import { confirmText, historySections, visibleOpenTasks } from '../../../src/features/board/boardState';
+import type { Task } from '../../../src/lib/store/types';
+import { requireHarness } from '../../support/bridgeHarness';
+import { useStoreFixture } from '../../support/storeFixture';
+
+requireHarness();
+
+const fx = useStoreFixture();
+
+function board() {
+  const sent: string[] = [];
+  const model = createBoardModel(fx.store, {
+    invoke: (async (cmd: string, args: unknown) => {
+      sent.push(`${cmd} ${JSON.stringify(args)}`);
+      return null;
+    }) as never,
+  });
+  return { model, sent };
+}
+
+const contents = (tasks: readonly Task[]) => tasks.map((t) => t.content);
+const sections = (model: ReturnType<typeof board>['model']) =>
+  historySections(model.state).map((s) => [s.name, contents(s.tasks)]);
+
+/** Two groups with open and completed tasks of today and earlier days, and ungrouped ones. */
+async function plant() {
+  await fx.store.addGroup('工作');
+  await fx.store.addGroup('家');
+  const [work, home] = await fx.store.listGroups();
+  const done = (day: string, content: string, group_id: number | null) =>
+    fx.insertTask({ content, due_date: day, group_id, done: 1, completed_at: `${day}T08:00:00.000Z` });
+  await fx.insertTask({ content: 'open work', due_date: '2026-03-05', group_id: work.id });
+  await fx.insertTask({ content: 'open home', due_date: '2026-03-05', group_id: home.id });
+  await fx.insertTask({ content: 'open loose', due_date: '2026-03-05', group_id: null });
+  await done('2026-03-04', 'done work 1', work.id);
+  await done('2026-03-03', 'done work 2', work.id);
+  await done('2026-03-04', 'done home', home.id);
+  await done('2026-03-02', 'done loose', null);
+  return { work, home };
+}
+
+describe('the board on the real database', () => {
+  it('clears the completed tasks of one group, or of no group, and nothing else', async () => {
+    const { work } = await plant();
+    const { model } = board();
+    await model.refresh();
+
+    for (const [groupId, name, left] of [
+      [work.id, '工作', [['家', ['done home']], ['未分组', ['done loose']]]],
+      [null, '未分组', [['家', ['done home']]]],
+    ] as const) {
+      model.askConfirm({ kind: 'history-clear', groupId, name });
+      const before = await fx.query('SELECT id FROM tasks WHERE done = 1 AND group_id IS $1', [groupId]);
+      expect(confirmText(model.state, model.state.pendingConfirm!)).toContain(`共 ${before.length} 条`);
+      await model.confirm();
+      expect(sections(model)).toEqual(left);
+      expect(model.state.pendingConfirm).toBeNull();
+    }
+    const rows = await fx.query<Task>('SELECT content FROM tasks ORDER BY id');
+    expect(contents(rows)).toEqual(['open work', 'open home', 'open loose', 'done home']);
+  });
+
+  it('deleting a group keeps its tasks, shown without a group, and drops the selection', async () => {
+    const { work } = await plant();
+    const { model } = board();
+    await model.refresh();
+    model.selectGroup(work.id);
+    expect(contents(visibleOpenTasks(model.state))).toEqual(['open work']);
+
+    model.askConfirm({ kind: 'group', group: work });
+    await model.confirm();
+
+    expect(model.state.groups.map((g) => g.name)).toEqual(['家']);
+    expect(model.state.selectedGroupId).toBeNull();
+    expect(contents(visibleOpenTasks(model.state))).toContain('open work');
+    expect(model.state.todayTasks.find((t) => t.content === 'open work')!.group_id).toBeNull();
+    expect(sections(model)).toEqual([
+      ['家', ['done home']],
+      ['未分组', ['done work 1', 'done work 2', 'done loose']],
+    ]);
+  });
+
+  it('a group name already in use stops the action with the database text and keeps the input', async () => {
+    await plant();
+    const { model } = board();
+    await model.refresh();
+    model.startAddingGroup();
+    model.setNewGroupName(' 工作 ');
+
+    await expect(model.saveNewGroup()).rejects.toThrow('UNIQUE constraint failed: task_groups.name');
+    expect(model.state.addingGroup).toBe(true);
+    expect(model.state.newGroupName).toBe(' 工作 ');
+    expect(model.state.groups.map((g) => g.name)).toEqual(['工作', '家']);
+  });
+
+  it('a task added in a selected group, completed and marked urgent reads back as the board shows it', async () => {
+    const { home } = await plant();
+    const { model } = board();
+    await model.refresh();
+    model.selectGroup(home.id);
+    model.setComposerText('  new home task ');
+    await model.submitComposer();
+
+    const added = model.state.todayTasks.find((t) => t.content === 'new home task')!;
+    expect(added).toMatchObject({ group_id: home.id, due_date: '2026-03-05', done: 0 });
+    await model.toggleUrgent(added);
+    expect(contents(visibleOpenTasks(model.state))).toEqual(['new home task', 'open home']);
+    await model.toggleDone(model.state.todayTasks.find((t) => t.id === added.id)!);
+
+    expect(contents(visibleOpenTasks(model.state))).toEqual(['open home']);
+    expect(sections(model)[1]).toEqual(['家', ['new home task', 'done home']]);
+    expect(await fx.task(added.id)).toMatchObject({ done: 1, urgent: 1, group_id: home.id });
+  });
+
+  it("rolls earlier days' open tasks over once and shows them today with the banner's count", async () => {
+    await fx.insertTask({ content: 'from monday', due_date: '2026-03-02' });
+    await fx.insertTask({ content: 'from tuesday', due_date: '2026-03-03' });
+    const { model } = board();
+
+    await model.refresh();
+    expect(model.state.rolledCount).toBe(2);
+    expect(contents(model.state.todayTasks).sort()).toEqual(['from monday', 'from tuesday']);
+
+    model.closeBanner();
+    await model.refresh();
+    expect(model.state.rolledCount).toBe(0);
+  });
+});
