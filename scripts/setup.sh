@@ -14,8 +14,9 @@ packages=(
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests
   xvfb xauth openbox xdotool x11-utils imagemagick dbus python3
-  # text the page shows: Chinese and the emoji of the empty list
-  fonts-wqy-microhei fonts-noto-color-emoji
+  # fonts behind the page's fallbacks: Chinese and fullwidth marks, Latin and the marks ✓ × ⚡,
+  # colour emoji for the board's buttons
+  fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
   # benchmarks
   time libbenchmark-dev sqlite3
 )

@@ -1,6 +1,6 @@
 import { cleanup } from '@testing-library/preact';
 import { render } from 'preact';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RootView } from '../../src/app/RootView';
 import { startPage } from '../../src/app/startPage';
 import { createHost, type Host } from '../../src/lib/host/channel';
@@ -96,5 +96,24 @@ describe('start-up', () => {
     root.querySelector('.titlebar')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, detail: 1, bubbles: true }));
 
     expect(fake.sent.map((c) => c.cmd)).toEqual(['page.ready', 'window.start_dragging']);
+  });
+
+  it('sends a failure to the overlay from the moment the view is first drawn', async () => {
+    const fake = fakeTransport();
+    fake.whenCalled('page.ready', (call) => fake.reply(call.id));
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+    let shownWhileDrawing: string | null | undefined;
+    function FailsAtOnce() {
+      window.dispatchEvent(new ErrorEvent('error', { message: 'failed while drawing' }));
+      shownWhileDrawing = document.getElementById('global-error')?.textContent;
+      return <p />;
+    }
+    try {
+      await startPage({ host: createHost(fake.transport), document, root: page(), view: <FailsAtOnce />, startedAt: STARTED_AT });
+      expect(shownWhileDrawing).toBe('failed while drawing');
+    } finally {
+      document.getElementById('global-error')?.remove();
+      consoleError.mockRestore();
+    }
   });
 });

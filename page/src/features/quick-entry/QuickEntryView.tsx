@@ -1,17 +1,37 @@
-import { useState } from 'preact/hooks';
+// The quick-entry window's view: one line that files a task into the board's selected group.
+import { useRef } from 'preact/hooks';
+import * as pageStore from '../../lib/store/pageStore';
+import type { QuickEntryStore } from './quickEntryModel';
+import { useQuickEntry } from './useQuickEntry';
 
-// The quick-entry bar; saving arrives with the task store.
-export function QuickEntryView() {
-  const [entryText, setEntryText] = useState('');
+export function QuickEntryView({ store = pageStore }: { store?: QuickEntryStore }) {
+  const input = useRef<HTMLInputElement>(null);
+  const { model, state } = useQuickEntry(store, input);
   return (
     <div class="entry-wrap" data-drag-region="true">
       <input
+        ref={input}
         class="entry-input"
-        value={entryText}
+        value={state.entryText}
         placeholder="快速记一条…（回车保存，Esc 收起）"
-        onInput={(e) => setEntryText(e.currentTarget.value)}
-        autoFocus
+        onInput={(e) => model.setEntryText(e.currentTarget.value)}
+        onKeyDown={(e) => {
+          // An Enter that confirms an input method's candidate is not a save.
+          if (e.key === 'Enter' && !e.isComposing) void model.saveEntry();
+          else if (e.key === 'Escape') model.hideEntry();
+        }}
+        onBlur={(e) => keepFocus(e.currentTarget)}
       />
     </div>
   );
+}
+
+// Nothing else in this page takes the focus: when a press on the bar leaves it nowhere, it goes
+// back to the input, so the keys typed after the window is next shown are not lost.
+function keepFocus(input: HTMLInputElement): void {
+  setTimeout(() => {
+    const doc = input.ownerDocument;
+    const now = doc.activeElement;
+    if (input.isConnected && (now === null || now === doc.body)) input.focus();
+  }, 0);
 }
