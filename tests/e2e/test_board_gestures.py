@@ -29,6 +29,7 @@ HISTORY_BUTTON = (253, 23)
 GHOST_BUTTON = (285, 23)
 GHOST_BUTTON_RECT = (273, 11, 24, 24)
 SECOND_CHIP = (157, 58)  # after "全部" and a two-character first group
+BESIDE_SECOND_CHIP = (160, 62, 120, 100)  # where a menu opened at the chip would lie
 FIRST_CHECKBOX = (22, 93)
 SECTION_HEAD = (150, 94)  # the first history section's head
 SECTION_CLEAR = (307, 94)
@@ -187,6 +188,8 @@ class RowsAndDialogs(BoardSession):
                 self.click(SECOND_CHIP, button=3)
                 wait_until(self.dialog_shown, timeout=10, what="the group's dialog")
                 self.snap("04-group-dialog")
+                # Only dimmed board beside the chip: the web view's own menu stayed shut.
+                self.assertLess(self.colours(BESIDE_SECOND_CHIP).get(WHITE, 0), 1000)
                 self.click(way_out)
                 wait_until(lambda: not self.dialog_shown(), timeout=10,
                            what="the dialog to close without deleting")
