@@ -38,6 +38,8 @@ DIALOG_CANCEL = (200, 295)
 DIALOG_CONFIRM = (260, 295)
 DIALOG_MASK = (20, 500)  # beside the dialog, on the mask
 TITLE_BAR_RECT = (0, 0, 340, 40)
+BANNER_RECT = (10, 42, 320, 28)  # what follows moves down by its height while it shows
+BANNER_CLOSE = (311, 56)
 FIRST_ROW_RECT = (0, 78, 340, 31)
 
 
@@ -78,13 +80,15 @@ class BoardSession(unittest.TestCase):
         self.desktop.start_program()
         self.board = self.desktop.wait_window("Quillet", only_visible=True, timeout=30)
         self.read_origin()
-        # Every session seeds an open task: the first reload has drawn it when its row shows.
-        wait_until(lambda: len(self.colours(FIRST_ROW_RECT)) > 1, timeout=30,
-                   what="the board to draw its first reload")
+        wait_until(self.first_reload_drawn, timeout=30, what="the board to draw its first reload")
         time.sleep(0.5)
 
     def before_program(self):
         pass
+
+    def first_reload_drawn(self):
+        # Every session seeds an open task for today: drawn once its row shows.
+        return len(self.colours(FIRST_ROW_RECT)) > 1
 
     def read_origin(self):
         info = self.desktop.window_info(self.board)
@@ -235,8 +239,9 @@ class RowsAndDialogs(BoardSession):
         self.assert_still_running()
 
 
-class ClickThroughAndDragging(BoardSession):
-    seed = "INSERT INTO tasks (content, due_date) VALUES ('浇花', '{today}');"
+class BannerDraggingAndClickThrough(BoardSession):
+    # Left open yesterday: the board opens with it carried over to today and says so.
+    seed = "INSERT INTO tasks (content, due_date) VALUES ('浇花', date('now', 'localtime', '-1 day'));"
 
     def before_program(self):
         # Beneath the board wherever the drags take it: where a click that passes through lands.
@@ -254,10 +259,23 @@ class ClickThroughAndDragging(BoardSession):
         return [tuple(map(int, line.split()[1:3]))
                 for line in self.catcher_log.read_text().splitlines() if line.startswith("press")]
 
+    def first_reload_drawn(self):
+        return self.banner_shown()
+
+    def banner_shown(self):
+        return self.colours(BANNER_RECT).get(ACCENT_SOFT, 0) > 3000
+
     def ghost_on(self):
         return self.colours(GHOST_BUTTON_RECT).get(ACCENT_SOFT, 0) > 200
 
-    def test_drag_then_click_through_on_and_off(self):
+    def test_banner_drag_and_click_through(self):
+        self.assertEqual(self.rows("SELECT due_date FROM tasks"), [(TODAY,)])
+        self.snap("10-banner")
+        self.click(BANNER_CLOSE)
+        wait_until(lambda: not self.banner_shown(), timeout=10, what="the banner to close")
+        wait_until(lambda: len(self.colours(FIRST_ROW_RECT)) > 1, timeout=10,
+                   what="the list to move up in its place")
+
         done = "SELECT done FROM tasks"
         for handle, offset, by, moves in (("title", TITLE, (120, 80), True),
                                           ("spacer", SPACER, (-200, -60), True),
@@ -278,13 +296,13 @@ class ClickThroughAndDragging(BoardSession):
                 info = self.desktop.window_info(self.board)
                 self.assertEqual((info["width"], info["height"]), BOARD_SIZE)
         self.assertEqual(self.caught(), [], "the board took every press of the drags")
-        self.snap("10-dragged")
+        self.snap("11-dragged")
 
         # On: the pointer leaves the title strip and clicks pass through the board.
         self.click(GHOST_BUTTON)
         self.hover(FIRST_CHECKBOX)
         wait_until(self.ghost_on, timeout=10, what="the click-through button shown on")
-        self.snap("11-click-through-on")
+        self.snap("12-click-through-on")
         # The strip is the top 45 rows of pixels, as the host measures the board on the screen.
         presses = []
         for offset, passes in ((FIRST_CHECKBOX, True), ((5, 45), True), ((5, 44), False)):
@@ -304,7 +322,7 @@ class ClickThroughAndDragging(BoardSession):
         self.click(GHOST_BUTTON)
         self.hover(FIRST_CHECKBOX)
         wait_until(lambda: not self.ghost_on(), timeout=10, what="the button shown off")
-        self.snap("12-click-through-off")
+        self.snap("13-click-through-off")
         self.click(FIRST_CHECKBOX)
         self.wait_rows(done, [(1,)], "the board taking the click again")
         time.sleep(0.3)
