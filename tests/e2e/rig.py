@@ -4,6 +4,7 @@ Every process the rig starts is remembered by its PID and ended in `close()`, th
 whole process group included (its WebKit helpers live there).
 """
 
+import json
 import os
 import re
 import select
@@ -16,6 +17,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = ROOT / "build" / "quillet"
+BRIDGE_HARNESS = ROOT / "build" / "bridge-harness"
 
 
 class RigError(RuntimeError):
@@ -72,6 +74,10 @@ class Desktop:
         proc = subprocess.Popen(argv, env=self.env, start_new_session=group, **kwargs)
         self._procs.append((proc, group))
         return proc
+
+    def spawn(self, argv, **kwargs):
+        """Starts a helper on this desktop; it is ended with the rig."""
+        return self._spawn(argv, **kwargs)
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -131,6 +137,17 @@ class Desktop:
     def program_stderr(self):
         return self._stderr_path.read_text(errors="replace")
 
+    def create_database(self):
+        """Makes the program's database file as its own first start would, so that a test can
+        fill it before the program starts; returns its path."""
+        request = {"id": 1, "op": "load", "args": {"db": "sqlite:todo.db"}}
+        result = subprocess.run([str(BRIDGE_HARNESS)], env=self.env, capture_output=True,
+                                text=True, timeout=30, input=json.dumps(request) + "\n")
+        replies = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+        if not replies or replies[0].get("ok") is not True:
+            raise RigError(f"could not create the database: {result.stdout} {result.stderr}")
+        return Path(self.env["XDG_DATA_HOME"]) / "com.quillhaus.app" / "todo.db"
+
     # --- X helpers --------------------------------------------------------------------------
 
     def run(self, argv, check=True, binary=False):
@@ -183,12 +200,39 @@ class Desktop:
         self.run(["xdotool", "type", "--delay", "20", text])
 
     def click(self, x, y, button=1):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
+        self.move_pointer(x, y)
+        self.run(["xdotool", "click", str(button)])
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(fields["X"]), int(fields["Y"])
+
+    def move_pointer(self, x, y):
+        # --sync waits for the pointer to move, which it never does when it is there already.
+        if self.pointer() != (x, y):
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def drag(self, start, by, steps=10, settle=0.2):
+        """Presses the left button at `start`, moves by `by` in even steps and releases."""
+        x, y = start
+        self.move_pointer(x, y)
+        self.run(["xdotool", "mousedown", "1"])
+        time.sleep(settle)  # a press that starts a window move is handed on; let that begin
+        for step in range(1, steps + 1):
+            self.move_pointer(x + by[0] * step // steps, y + by[1] * step // steps)
+        self.run(["xdotool", "mouseup", "1"])
 
     def screenshot(self, path=None):
         path = Path(path) if path else self.home / f"shot-{time.monotonic_ns()}.png"
         self.run(["import", "-window", "root", str(path)])
         return path
+
+    def crop(self, shot, x, y, width, height, path):
+        """Writes the rectangle of a screenshot to `path`, for looking at."""
+        self.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                  str(path)])
+        return Path(path)
 
     def colours(self, x, y, width, height, shot=None):
         """Pixel counts by "#rrggbb" in a rectangle of a fresh (or given) screenshot."""
