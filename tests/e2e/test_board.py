@@ -28,9 +28,13 @@ class Board(unittest.TestCase):
         self.db_file = self.desktop.home / "data" / "com.quillhaus.app" / "todo.db"
         wait_until(lambda: self.rows("SELECT version FROM _schema_migrations"), timeout=30,
                    what="the board to open its database")
-        time.sleep(0.5)
         info = self.desktop.window_info(self.board)
         self.origin = (info["x"], info["y"])
+        # The database opens before the page has drawn: a click on a composer not yet there
+        # would be lost, so wait for its placeholder's anti-aliased text.
+        wait_until(lambda: len(self.desktop.colours(self.origin[0] + COMPOSER[0] - 100,
+                                                    self.origin[1] + COMPOSER[1] - 8, 200, 16)) > 4,
+                   timeout=30, what="the composer to be drawn")
 
     def rows(self, query, *values):
         if not self.db_file.exists():
@@ -56,7 +60,10 @@ class Board(unittest.TestCase):
         self.desktop.key("Return")
 
     def wait_rows(self, query, expected, what):
-        wait_until(lambda: self.rows(query) == expected, timeout=10, what=what)
+        try:
+            wait_until(lambda: self.rows(query) == expected, timeout=10, what=what)
+        except Exception as error:
+            raise AssertionError(f"{error}; the database holds {self.rows(query)!r}") from error
 
     def test_a_working_session(self):
         tasks = "SELECT content, group_id, done FROM tasks ORDER BY id"
