@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/linux/context_menu_policy.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/navigation_policy.h"
 #include "platform/linux/page_bridge_script.h"
@@ -47,6 +48,7 @@ WebKitWebView* new_page_view(WebKitWebContext* context, WebKitSettings* settings
                                               "user-content-manager", content.get(), "settings",
                                               settings, nullptr));
   keep_to_page_origin(WEBKIT_WEB_VIEW(view));
+  keep_context_menu_to_editing(WEBKIT_WEB_VIEW(view));
   return WEBKIT_WEB_VIEW(view);
 }
 
