@@ -9,11 +9,15 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsqlite3-dev libssl-dev libx11-dev libxi-dev libxcb1-dev
+  # the tray icon's menu on the session bus
+  libdbusmenu-glib-dev
   libgtest-dev libgmock-dev
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests
   xvfb xauth openbox xdotool x11-utils imagemagick dbus python3
+  # the tray's tests: an XEmbed tray, and the bus helpers' GObject bindings
+  trayer python3-gi
   # text the page shows: Chinese and the emoji of the empty list
   fonts-wqy-microhei fonts-noto-color-emoji
   # benchmarks
