@@ -154,6 +154,9 @@ class ProgramWithWatcher(unittest.TestCase):
 
     def test_item_properties(self):
         props = bus(self.desktop, "props", self.name)
+        # Read again: each answer hands the bus a reference of its own to the same image.
+        for _ in range(3):
+            self.assertEqual(bus(self.desktop, "props", self.name), props)
         self.assertEqual(props["Id"], "main-tray")
         self.assertEqual(props["Title"], "Quillet")
         self.assertEqual(props["Status"], "Active")
