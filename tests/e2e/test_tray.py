@@ -10,7 +10,7 @@ import time
 import unittest
 from pathlib import Path
 
-from rig import Desktop, RigError, wait_until
+from rig import BINARY, Desktop, RigError, wait_until
 
 HERE = Path(__file__).resolve().parent
 # The system's Python has the GObject bindings the bus helpers need.
@@ -140,6 +140,12 @@ class ProgramWithWatcher(unittest.TestCase):
     def choose(self, tray_id):
         bus(self.desktop, "clicked", self.name, MENU_PATH, self.entry_id(tray_id))
 
+    def autostart_entries(self):
+        """The autostart entries written, in the machine's folder or the user's."""
+        return [f for f in (self.xdg / "autostart" / "quillet.desktop",
+                            self.desktop.home / "config" / "autostart" / "quillet.desktop")
+                if f.exists()]
+
     def autostart_mark(self):
         return dict(self.entries())[self.entry_id("autostart")].get("toggle-state")
 
@@ -215,16 +221,13 @@ class ProgramWithWatcher(unittest.TestCase):
         wait_until(lambda: not self.visible(self.entry), what="the quick entry to hide")
 
     def test_autostart_flips_its_mark_and_writes_then_removes_the_entry(self):
-        machine = self.xdg / "autostart" / "quillet.desktop"
-        user = self.desktop.home / "config" / "autostart" / "quillet.desktop"
         self.choose("autostart")
         wait_until(lambda: self.autostart_mark() == 1, what="the mark")
-        wait_until(lambda: machine.exists() or user.exists(), what="the autostart entry")
-        written = machine if machine.exists() else user
-        self.assertIn("Exec=", written.read_text())
+        written = wait_until(self.autostart_entries, what="the autostart entry")
+        self.assertIn(f"Exec={BINARY}", written[0].read_text())
         self.choose("autostart")
         wait_until(lambda: self.autostart_mark() == 0, what="the mark to go")
-        wait_until(lambda: not machine.exists() and not user.exists(), what="the entry to go")
+        wait_until(lambda: not self.autostart_entries(), what="the entry to go")
 
     def test_restore_window_ends_click_through_on_the_board(self):
         info = self.desktop.window_info(self.board)
@@ -249,6 +252,20 @@ class ProgramWithWatcher(unittest.TestCase):
         choose_by_keys(self.desktop, 2)
         wait_until(lambda: self.visible(self.entry) and active_window(self.desktop) == self.entry,
                    what="the quick entry with the focus")
+
+    def test_both_menus_keep_one_mark(self):
+        # Chosen in the item's own popup, then in the exported menu: each choice flips once.
+        bus(self.desktop, "call", self.name, "ContextMenu", 600, 700)
+        open_menu(self.desktop)
+        choose_by_keys(self.desktop, 4)
+        wait_until(lambda: self.autostart_mark() == 1 and self.autostart_entries(),
+                   what="the mark")
+        self.choose("autostart")
+        wait_until(lambda: self.autostart_mark() == 0 and not self.autostart_entries(),
+                   what="the mark to go")
+        time.sleep(0.5)
+        self.assertEqual(self.autostart_mark(), 0)
+        self.assertIsNone(self.program.poll())
 
 
 class ItemLifecycle(unittest.TestCase):
