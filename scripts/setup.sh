@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsqlite3-dev libssl-dev libx11-dev libxi-dev libxcb1-dev
+  # the tray icon's menu on the session bus
+  libdbusmenu-glib-dev
   libgtest-dev libgmock-dev
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
@@ -17,6 +19,8 @@ packages=(
   # fonts behind the page's fallbacks: Chinese and fullwidth marks, Latin and the marks ✓ × ⚡,
   # colour emoji for the board's buttons
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
+  # the tray's tests: an XEmbed tray, and the bus helpers' GObject bindings
+  trayer python3-gi
   # benchmarks
   time libbenchmark-dev sqlite3
 )

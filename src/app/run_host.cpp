@@ -13,8 +13,10 @@
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/tray_choice.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
+#include "tray/build_tray.h"
 
 namespace quillet {
 
@@ -40,9 +42,15 @@ void run_host() {
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
+  static const auto tray = make_linux_tray(icon_files());
   std::exit(start_application(
       config, {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart},
-      std::cerr, run_setup_hook));
+      std::cerr, [](Application& app) {
+        app.actions.on_exit([] { tray->remove(); });
+        if (auto built = build_tray(*tray, app.autostart, app.actions); !built.is_ok())
+          return built;
+        return run_setup_hook(app);
+      }));
 }
 
 }  // namespace quillet
