@@ -73,7 +73,7 @@ Outcome GtkAppWindow::set_size(double width, double height) {
 }
 
 Outcome GtkAppWindow::focus() {
-  return present_with_focus();
+  return present_with_focus(InputTime{});
 }
 
 Outcome GtkAppWindow::set_keep_above(bool on) {
@@ -92,13 +92,13 @@ Outcome GtkAppWindow::lower_to_bottom() {
   return Outcome::ok();
 }
 
-Outcome GtkAppWindow::present_with_focus() {
-  GdkWindow* gdk = native();
-  // The server's time on one of our own windows: window managers refuse focus requests that
-  // carry no time or an old one.
-  const guint32 now = gdk != nullptr ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
-  present_on_map_ = !gtk_widget_get_mapped(GTK_WIDGET(window_));
-  gtk_window_present_with_time(window_, now);
+Outcome GtkAppWindow::present_with_focus(InputTime when) {
+  // Window managers refuse focus requests that carry no time or an old one. Without the user's
+  // input to answer, the server's time read on one of our own windows stands in.
+  guint32 time = when.value;
+  if (time == GDK_CURRENT_TIME && native() != nullptr) time = gdk_x11_get_server_time(native());
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) present_on_map_ = time;
+  gtk_window_present_with_time(window_, time);
   return Outcome::ok();
 }
 
@@ -163,8 +163,8 @@ gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
   guard_callback("window shown", [&] {
     // A window manager may refuse focus to a window that is not mapped yet; ask again now.
-    if (std::exchange(window->present_on_map_, false)) {
-      gtk_window_present_with_time(window->window_, gdk_x11_get_server_time(window->native()));
+    if (const auto time = std::exchange(window->present_on_map_, std::nullopt)) {
+      gtk_window_present_with_time(window->window_, *time);
     }
   });
   return FALSE;
