@@ -10,6 +10,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsqlite3-dev libssl-dev libx11-dev libxi-dev libxcb1-dev
   libgtest-dev libgmock-dev
+  # the X11 tests press keys through the server's test extension
+  libxtst-dev
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests

@@ -13,6 +13,7 @@
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/x11_hotkey_backend.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
@@ -36,12 +37,19 @@ void run_host() {
     std::cerr << "quillet: " << shell.message() << std::endl;
     std::exit(EXIT_FAILURE);
   }
+  // The receiver of hotkey reports exists before any window does.
+  auto hotkeys = X11HotkeyBackend::open();
+  if (!hotkeys.is_ok()) {
+    std::cerr << "quillet: " << hotkeys.message() << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
   static const XdgUserDirs user_dirs;
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   std::exit(start_application(
-      config, {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart},
+      config,
+      {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart, *hotkeys.value()},
       std::cerr, run_setup_hook));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "fakes/fake_autostart.h"
+#include "fakes/fake_hotkey_backend.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_user_dirs.h"
@@ -12,7 +13,9 @@ namespace quillet::testing {
 struct FakePlatformServices {
   explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
       : dirs(std::move(data_home)) {}
-  PlatformServices services() { return {shell, dirs, screen, main_thread, probes, autostart}; }
+  PlatformServices services() {
+    return {shell, dirs, screen, main_thread, probes, autostart, hotkeys};
+  }
 
   FakeShell shell;
   FakeUserDirs dirs;
@@ -20,6 +23,7 @@ struct FakePlatformServices {
   FakeMainThread main_thread;
   FakePointerProbes probes;
   FakeAutostart autostart;
+  FakeHotkeyBackend hotkeys;
 };
 
 }  // namespace quillet::testing
