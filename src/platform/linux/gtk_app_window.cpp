@@ -16,10 +16,11 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
     : spec_(window_spec),
       handler_(handler),
       window_(new_app_window(window_spec, GTK_WIDGET(view), icons)),
+      focus_([this](bool focused) {
+        emit(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+      }),
       page_(view, [this](WindowEvent event) { emit(event); }) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
@@ -126,7 +127,10 @@ Outcome GtkAppWindow::toggle_maximize() {
 }
 
 WindowFacts GtkAppWindow::facts() const {
-  return read_window_facts(window_, spec_);
+  WindowFacts facts = read_window_facts(window_, spec_);
+  // GTK's own idea of the focus drops during every keyboard grab, the hotkey's included.
+  facts.focused = focus_.has_focus();
+  return facts;
 }
 
 void GtkAppWindow::send_to_page(const std::string& event, const std::string& payload_json) {
@@ -141,22 +145,6 @@ gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
   guard_callback("close request", [&] { window->emit(WindowEvent::CloseRequested); });
   return TRUE;  // the window itself is never destroyed
-}
-
-gboolean GtkAppWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkAppWindow*>(self);
-  guard_callback("focus change", [&] {
-    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusGained);
-  });
-  return FALSE;
-}
-
-gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkAppWindow*>(self);
-  guard_callback("focus change", [&] {
-    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusLost);
-  });
-  return FALSE;
 }
 
 gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
@@ -183,7 +171,7 @@ void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
   guard_callback("window realized", [&] {
     GdkWindow* gdk = gtk_widget_get_window(widget);
-    window->focus_grabs_.watch(gdk_x11_window_get_xid(gdk));
+    window->focus_.watch(gdk_x11_window_get_xid(gdk));
     set_window_functions(gdk, window->spec_);
   });
 }

@@ -47,8 +47,6 @@ class GtkAppWindow final : public Window {
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
@@ -59,7 +57,7 @@ class GtkAppWindow final : public Window {
   const WindowSpec spec_;  // a copy: the caller's may be a temporary
   const WindowEventHandler& handler_;
   GtkWindow* window_;
-  FocusGrabWatch focus_grabs_;
+  FocusGrabWatch focus_;  // the source of its focus events and of facts().focused
   PageView page_;
   std::optional<guint32> present_on_map_;  // the time of a focus request made before the map
 };

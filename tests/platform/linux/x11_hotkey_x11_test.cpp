@@ -195,5 +195,97 @@ TEST_F(X11Hotkeys, OtherKeysAndOtherModifiersAreNotOurs) {
   EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
+// The program's two hotkeys on its real windows, keys held down while the window manager moves
+// the focus, as a person's fingers do.
+class HotkeyFocus : public X11Hotkeys {
+ protected:
+  void SetUp() override {
+    X11Hotkeys::SetUp();
+    ASSERT_TRUE(window("entry").hide().is_ok());
+    ASSERT_TRUE(window("main").show().is_ok());
+    gtk_window_present_with_time(window("main").gtk_window(), gdk_x11_get_server_time(gdk("main")));
+    ASSERT_TRUE(spin_until([] { return x_focus_in("main"); }, 5s));
+    spin_until([] { return false; }, 200ms);
+    service = std::make_unique<HotkeyService>(*backend);
+    ASSERT_TRUE(service
+                    ->register_hotkey("Ctrl+Shift+Space", on_press([](InputTime when) {
+                                        app_->actions.show_quick_entry(when);
+                                      }))
+                    .is_ok());
+    ASSERT_TRUE(service
+                    ->register_hotkey("Ctrl+Shift+B", on_press([](InputTime when) {
+                                        app_->actions.toggle_board(when);
+                                      }))
+                    .is_ok());
+    app_->shell.set_window_event_handler([this](Window& w, WindowEvent e) {
+      if (e == WindowEvent::FocusGained || e == WindowEvent::FocusLost)
+        focus_events.push_back(w.label() + (e == WindowEvent::FocusGained ? " gained" : " lost"));
+      app_->window_rules.handle(w, e);
+    });
+  }
+
+  // Whether the X server's input focus lies in the window (GDK gives the focus to a child).
+  static bool x_focus_in(const char* label) {
+    ::Window focus = 0, root = 0, parent = 0, *children = nullptr;
+    int revert = 0;
+    unsigned count = 0;
+    XGetInputFocus(gdk_xdisplay(), &focus, &revert);
+    const ::Window toplevel = GDK_WINDOW_XID(gdk(label));
+    while (focus != 0 && focus != PointerRoot && focus != toplevel) {
+      if (!XQueryTree(gdk_xdisplay(), focus, &root, &parent, &children, &count)) return false;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return false;
+      focus = parent;
+    }
+    return focus == toplevel;
+  }
+
+  // Ctrl+Shift+`key` down until the focus is in `label`, then up.
+  void hold_until_focus_in(KeySym key, const char* label) {
+    keyboard.down(XK_Control_L);
+    keyboard.down(XK_Shift_L);
+    keyboard.down(key);
+    EXPECT_TRUE(spin_until([&] { return x_focus_in(label); }, 5s)) << label;
+    keyboard.up(key);
+    keyboard.up(XK_Shift_L);
+    keyboard.up(XK_Control_L);
+    spin_until([] { return false; }, 300ms);
+  }
+
+  std::unique_ptr<HotkeyService> service;
+  std::vector<std::string> focus_events;
+};
+
+TEST_F(HotkeyFocus, TheFocusMovedWhileTheKeysAreDownIsAMoveAndTheGrabIsNone) {
+  hold_until_focus_in(XK_space, "entry");
+  EXPECT_EQ(focus_events, (std::vector<std::string>{"main lost", "entry gained"}));
+  EXPECT_TRUE(mapped_on_server(gdk("entry"))) << "its own hotkey's grab does not hide it";
+  EXPECT_TRUE(window("entry").facts().focused);
+  EXPECT_FALSE(window("main").facts().focused);
+
+  focus_events.clear();
+  hold_until_focus_in(XK_space, "entry");
+  EXPECT_TRUE(focus_events.empty()) << focus_events.front();
+  EXPECT_TRUE(mapped_on_server(gdk("entry"))) << "pressed again, it stays";
+
+  hold_until_focus_in(XK_b, "main");
+  EXPECT_EQ(focus_events, (std::vector<std::string>{"entry lost", "main gained"}));
+  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("entry")); }, 2s))
+      << "the quick entry hides itself once the board has the focus";
+  EXPECT_TRUE(window("main").facts().focused);
+}
+
+TEST_F(HotkeyFocus, TheBoardKeysHideTheBoardThatHasTheFocus) {
+  ASSERT_TRUE(window("main").facts().focused);
+  keyboard.down(XK_Control_L);
+  keyboard.down(XK_Shift_L);
+  keyboard.tap(XK_b);
+  keyboard.up(XK_Shift_L);
+  keyboard.up(XK_Control_L);
+  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("main")); }, 3s));
+  hold_until_focus_in(XK_b, "main");
+  EXPECT_TRUE(mapped_on_server(gdk("main"))) << "and bring it back";
+}
+
 }  // namespace
 }  // namespace quillet::x11test
