@@ -77,8 +77,7 @@ Result<KeyCombination> parse_hotkey(std::string_view text) {
     } else if (const auto key = key_named(name)) {
       if (!combination.key.empty())
         return Parsed::error("second key " + quoted(name) + in +
-                             "; only one key may follow the "
-                             "modifiers");
+                             "; only one key may follow the modifiers");
       combination.key = std::string(*key);
     } else {
       return Parsed::error("unknown key name " + quoted(name) + in);

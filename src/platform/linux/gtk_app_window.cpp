@@ -98,7 +98,8 @@ Outcome GtkAppWindow::present_with_focus(InputTime when) {
   // input to answer, the server's time read on one of our own windows stands in.
   guint32 time = when.value;
   if (time == GDK_CURRENT_TIME && native() != nullptr) time = gdk_x11_get_server_time(native());
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) present_on_map_ = time;
+  present_on_map_ =
+      gtk_widget_get_mapped(GTK_WIDGET(window_)) ? std::nullopt : std::optional<guint32>(time);
   gtk_window_present_with_time(window_, time);
   return Outcome::ok();
 }

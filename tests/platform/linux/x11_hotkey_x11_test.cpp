@@ -83,16 +83,20 @@ class X11Hotkeys : public LiveProgram {
     auto opened = X11HotkeyBackend::open();
     ASSERT_TRUE(opened.is_ok()) << opened.message();
     backend = std::move(opened.value());
-    backend->set_listener(
-        [this](const KeyCombination& combination, HotkeyState state, InputTime when) {
-          reports.push_back(combination.text +
-                            (state == HotkeyState::Pressed ? " pressed" : " released"));
-          times.push_back(when.value);
-        });
+    backend->set_listener(recorder());
   }
   void TearDown() override {
     gdk_window_remove_filter(gdk_get_default_root_window(), count_presses, &raw_presses);
     connect_application(*app_);
+  }
+
+  // Writes each report into `reports` and its time into `times`.
+  HotkeyHandler recorder() {
+    return [this](const KeyCombination& combination, HotkeyState state, InputTime when) {
+      reports.push_back(combination.text +
+                        (state == HotkeyState::Pressed ? " pressed" : " released"));
+      times.push_back(when.value);
+    };
   }
 
   static GdkFilterReturn count_presses(GdkXEvent* xevent, GdkEvent*, gpointer count) {
@@ -146,8 +150,9 @@ TEST_F(X11Hotkeys, OurGrabsKeepAnotherClientFromEveryVariant) {
   EXPECT_TRUE(other.grab(XK_b, ControlMask | ShiftMask)) << "all let go when the backend goes";
 }
 
-TEST_F(X11Hotkeys, AHeldCombinationIsPressedOnceThenReleasedWhateverTheLocks) {
-  ASSERT_TRUE(backend->grab(keys("Ctrl+Shift+Space")).is_ok());
+TEST_F(X11Hotkeys, AHeldCombinationReachesTheServiceOnceThenItsReleaseWhateverTheLocks) {
+  HotkeyService service(*backend);
+  ASSERT_TRUE(service.register_hotkey("Ctrl+Shift+Space", recorder()).is_ok());
   const auto modifiers = X11HotkeyModifiers::read(gdk_xdisplay());
   const struct {
     const char* name;
