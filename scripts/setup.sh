@@ -12,6 +12,8 @@ packages=(
   # the tray icon's menu on the session bus
   libdbusmenu-glib-dev
   libgtest-dev libgmock-dev
+  # the X11 tests press keys through the server's test extension
+  libxtst-dev
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests

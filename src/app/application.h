@@ -9,15 +9,18 @@
 #include "commands/host_commands.h"
 #include "commands/shell_actions.h"
 #include "commands/window_events.h"
+#include "hotkeys/hotkey_service.h"
 #include "ipc/event_hub.h"
 #include "ipc/host_router.h"
 #include "ipc/window_grant.h"
 #include "pin/hover_watcher.h"
 #include "pin/pin_state.h"
 #include "pin/window_requests.h"
+#include "platform/hotkey_backend.h"
 #include "platform/main_thread.h"
 #include "platform/pointer_probe.h"
 #include "platform/screen.h"
+#include "platform/tray_backend.h"
 #include "platform/user_dirs.h"
 #include "platform/web_view_shell.h"
 #include "platform/window_config.h"
@@ -34,6 +37,8 @@ struct PlatformServices {
   MainThreadPoster& main_thread;
   PointerProbeSource& pointer_probes;
   AutostartService& autostart;
+  HotkeyBackend& hotkeys;
+  TrayBackend& tray;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -47,6 +52,8 @@ struct Application {
         pointer_probes(platform.pointer_probes),
         autostart(platform.autostart),
         database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
+        hotkeys(platform.hotkeys),
+        tray(platform.tray),
         events(platform.shell, config),
         requests(platform.shell, platform.main_thread),
         actions({config, platform.shell, requests, click_through, hover_watcher, events,
@@ -67,6 +74,8 @@ struct Application {
   AutostartService& autostart;
   MigrationRegistry migrations;
   DatabaseBridge database;
+  HotkeyService hotkeys;
+  TrayBackend& tray;
   EventHub events;
   WindowRequests requests;
   PinState pin_state;

@@ -14,9 +14,9 @@
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/tray_choice.h"
+#include "platform/linux/x11_hotkey_backend.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
-#include "tray/build_tray.h"
 
 namespace quillet {
 
@@ -38,19 +38,21 @@ void run_host() {
     std::cerr << "quillet: " << shell.message() << std::endl;
     std::exit(EXIT_FAILURE);
   }
+  // The receiver of hotkey reports exists before any window does.
+  auto hotkeys = X11HotkeyBackend::open();
+  if (!hotkeys.is_ok()) {
+    std::cerr << "quillet: " << hotkeys.message() << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
   static const XdgUserDirs user_dirs;
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   static const auto tray = make_linux_tray(icon_files());
-  std::exit(start_application(
-      config, {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart},
-      std::cerr, [](Application& app) {
-        app.actions.on_exit([] { tray->remove(); });
-        if (auto built = build_tray(*tray, app.autostart, app.actions); !built.is_ok())
-          return built;
-        return run_setup_hook(app);
-      }));
+  std::exit(start_application(config,
+                              {*shell.value(), user_dirs, screen, main_thread, pointer_probes,
+                               autostart, *hotkeys.value(), *tray},
+                              std::cerr, run_setup_hook));
 }
 
 }  // namespace quillet

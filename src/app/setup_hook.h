@@ -4,7 +4,11 @@
 
 namespace quillet {
 
-// The set-up hook the program installs: tray icon and menu, then the hotkeys.
+inline constexpr const char* kQuickEntryHotkey = "Ctrl+Shift+Space";
+inline constexpr const char* kBoardHotkey = "Ctrl+Shift+B";
+
+// The set-up hook the program installs: its steps in order, the first failure ending it with that
+// step's error.
 Outcome run_setup_hook(Application& app);
 
 }  // namespace quillet

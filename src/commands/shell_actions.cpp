@@ -2,7 +2,7 @@
 
 namespace quillet {
 
-void ShellActions::toggle_board() {
+void ShellActions::toggle_board(InputTime when) {
   Window* board = parts_.shell.find_window(kBoardLabel);
   if (board == nullptr) return;
   const auto visible = board->is_visible();
@@ -12,14 +12,14 @@ void ShellActions::toggle_board() {
     return;
   }
   (void)board->show();
-  parts_.requests.request_focus(*board);
+  parts_.requests.request_focus(*board, when);
 }
 
-void ShellActions::show_quick_entry() {
+void ShellActions::show_quick_entry(InputTime when) {
   Window* entry = parts_.shell.find_window(kQuickEntryLabel);
   if (entry == nullptr) return;
   (void)entry->show();
-  parts_.requests.request_focus(*entry);
+  parts_.requests.request_focus(*entry, when);
 }
 
 void ShellActions::restore_interaction() {

@@ -31,8 +31,12 @@ class ShellActions final : public HostActions {
 
   explicit ShellActions(Parts parts) : parts_(std::move(parts)) {}
 
-  void toggle_board() override;
-  void show_quick_entry() override;
+  void toggle_board() override { toggle_board(InputTime{}); }
+  void show_quick_entry() override { show_quick_entry(InputTime{}); }
+  // The same, asked for by the user's input at `when` (a hotkey's press): the window manager lets
+  // the focus go to a request as recent as that input.
+  void toggle_board(InputTime when);
+  void show_quick_entry(InputTime when);
   void restore_interaction() override;
   void quit_app() override;
   void toggle_autostart() override;

@@ -28,10 +28,10 @@ void WindowRequests::push_to_bottom(Window& window) {
   (void)window.lower_to_bottom();
 }
 
-void WindowRequests::request_focus(Window& window) {
+void WindowRequests::request_focus(Window& window, InputTime when) {
   const auto facts = window.facts();
   if (!facts.visible || facts.minimized || facts.focused) return;
-  (void)window.present_with_focus();
+  (void)window.present_with_focus(when);
 }
 
 }  // namespace quillet

@@ -21,8 +21,9 @@ class WindowRequests {
   // Pass-through for the board, from another thread: carried out on the event loop, in order.
   void post_mouse_passthrough(const std::string& label, bool on);
   void push_to_bottom(Window& window);
-  // Visible, not minimised and not already focused: bring it forward with the focus.
-  void request_focus(Window& window);
+  // Visible, not minimised and not already focused: bring it forward with the focus, for the
+  // user's input at `when` when there was one.
+  void request_focus(Window& window, InputTime when = {});
 
  private:
   struct Flags {

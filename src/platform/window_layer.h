@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ struct PixelRect {
     return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
   }
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The window system's timestamp of the user input that a request answers (on X11, the server time
+// of the key or button event). Window managers give the focus only to a request at least as recent
+// as the user's last input; zero when no input of the user's led to the request.
+struct InputTime {
+  std::uint32_t value = 0;
+  friend bool operator==(const InputTime&, const InputTime&) = default;
 };
 
 // What the page may ask about a window, read in one go.
@@ -84,8 +93,8 @@ class Window {
   // On: mouse input passes through to whatever lies beneath; keyboard input is unaffected.
   virtual Outcome set_input_passthrough(bool on) = 0;
   virtual Outcome lower_to_bottom() = 0;
-  // Brings the window to the foreground with the keyboard focus.
-  virtual Outcome present_with_focus() = 0;
+  // Brings the window to the foreground with the keyboard focus, on behalf of the input at `when`.
+  virtual Outcome present_with_focus(InputTime when) = 0;
 
   // Hands an event to this window's page (`payload_json` is JSON text).
   virtual void send_to_page(const std::string& event, const std::string& payload_json) = 0;

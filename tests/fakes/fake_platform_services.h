@@ -2,8 +2,10 @@
 
 #include "app/application.h"
 #include "fakes/fake_autostart.h"
+#include "fakes/fake_hotkey_backend.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
+#include "fakes/fake_tray_backend.h"
 #include "fakes/fake_user_dirs.h"
 
 namespace quillet::testing {
@@ -12,7 +14,9 @@ namespace quillet::testing {
 struct FakePlatformServices {
   explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
       : dirs(std::move(data_home)) {}
-  PlatformServices services() { return {shell, dirs, screen, main_thread, probes, autostart}; }
+  PlatformServices services() {
+    return {shell, dirs, screen, main_thread, probes, autostart, hotkeys, tray};
+  }
 
   FakeShell shell;
   FakeUserDirs dirs;
@@ -20,6 +24,8 @@ struct FakePlatformServices {
   FakeMainThread main_thread;
   FakePointerProbes probes;
   FakeAutostart autostart;
+  FakeHotkeyBackend hotkeys;
+  FakeTrayBackend tray;
 };
 
 }  // namespace quillet::testing

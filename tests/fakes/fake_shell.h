@@ -62,8 +62,9 @@ class FakeWindow final : public Window {
     return record(on ? "passthrough on" : "passthrough off");
   }
   Outcome lower_to_bottom() override { return record("lower"); }
-  Outcome present_with_focus() override {
+  Outcome present_with_focus(InputTime when) override {
     facts_value.focused = true;
+    focus_time = when;
     return record("present");
   }
 
@@ -72,6 +73,7 @@ class FakeWindow final : public Window {
   WindowFacts facts_value;
   bool above = false;
   bool passthrough = false;
+  InputTime focus_time;                       // of the last focus request
   std::map<std::string, std::string> refuse;  // operation -> the window layer's refusal
   std::vector<std::pair<std::string, std::string>> received;  // events the page got
   bool page_throws = false;                                   // handing an event to the page throws

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ class FakeTrayBackend final : public TrayBackend {
  public:
   Outcome show(const TrayIconSpec& spec, TrayMenuHandler menu, TrayIconHandler icon) override {
     log.push_back("show");
+    if (on_show) on_show();
     if (show_error) return Outcome::error(*show_error);
     shown = spec;
     on_menu = std::move(menu);
@@ -36,6 +38,7 @@ class FakeTrayBackend final : public TrayBackend {
   }
 
   std::optional<std::string> show_error;
+  std::function<void()> on_show;
   std::optional<TrayIconSpec> shown;
   TrayMenuHandler on_menu;
   TrayIconHandler on_icon;

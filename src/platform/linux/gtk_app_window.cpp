@@ -16,10 +16,11 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
     : spec_(window_spec),
       handler_(handler),
       window_(new_app_window(window_spec, GTK_WIDGET(view), icons)),
+      focus_([this](bool focused) {
+        emit(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+      }),
       page_(view, [this](WindowEvent event) { emit(event); }) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
@@ -73,7 +74,7 @@ Outcome GtkAppWindow::set_size(double width, double height) {
 }
 
 Outcome GtkAppWindow::focus() {
-  return present_with_focus();
+  return present_with_focus(InputTime{});
 }
 
 Outcome GtkAppWindow::set_keep_above(bool on) {
@@ -92,13 +93,14 @@ Outcome GtkAppWindow::lower_to_bottom() {
   return Outcome::ok();
 }
 
-Outcome GtkAppWindow::present_with_focus() {
-  GdkWindow* gdk = native();
-  // The server's time on one of our own windows: window managers refuse focus requests that
-  // carry no time or an old one.
-  const guint32 now = gdk != nullptr ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
-  present_on_map_ = !gtk_widget_get_mapped(GTK_WIDGET(window_));
-  gtk_window_present_with_time(window_, now);
+Outcome GtkAppWindow::present_with_focus(InputTime when) {
+  // Window managers refuse focus requests that carry no time or an old one. Without the user's
+  // input to answer, the server's time read on one of our own windows stands in.
+  guint32 time = when.value;
+  if (time == GDK_CURRENT_TIME && native() != nullptr) time = gdk_x11_get_server_time(native());
+  present_on_map_ =
+      gtk_widget_get_mapped(GTK_WIDGET(window_)) ? std::nullopt : std::optional<guint32>(time);
+  gtk_window_present_with_time(window_, time);
   return Outcome::ok();
 }
 
@@ -126,7 +128,10 @@ Outcome GtkAppWindow::toggle_maximize() {
 }
 
 WindowFacts GtkAppWindow::facts() const {
-  return read_window_facts(window_, spec_);
+  WindowFacts facts = read_window_facts(window_, spec_);
+  // GTK's own idea of the focus drops during every keyboard grab, the hotkey's included.
+  facts.focused = focus_.has_focus();
+  return facts;
 }
 
 void GtkAppWindow::send_to_page(const std::string& event, const std::string& payload_json) {
@@ -143,28 +148,12 @@ gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;  // the window itself is never destroyed
 }
 
-gboolean GtkAppWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkAppWindow*>(self);
-  guard_callback("focus change", [&] {
-    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusGained);
-  });
-  return FALSE;
-}
-
-gboolean GtkAppWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkAppWindow*>(self);
-  guard_callback("focus change", [&] {
-    if (!window->focus_grabs_.last_change_by_grab()) window->emit(WindowEvent::FocusLost);
-  });
-  return FALSE;
-}
-
 gboolean GtkAppWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
   guard_callback("window shown", [&] {
     // A window manager may refuse focus to a window that is not mapped yet; ask again now.
-    if (std::exchange(window->present_on_map_, false)) {
-      gtk_window_present_with_time(window->window_, gdk_x11_get_server_time(window->native()));
+    if (const auto time = std::exchange(window->present_on_map_, std::nullopt)) {
+      gtk_window_present_with_time(window->window_, *time);
     }
   });
   return FALSE;
@@ -183,7 +172,7 @@ void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<GtkAppWindow*>(self);
   guard_callback("window realized", [&] {
     GdkWindow* gdk = gtk_widget_get_window(widget);
-    window->focus_grabs_.watch(gdk_x11_window_get_xid(gdk));
+    window->focus_.watch(gdk_x11_window_get_xid(gdk));
     set_window_functions(gdk, window->spec_);
   });
 }

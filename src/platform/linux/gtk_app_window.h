@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/focus_grab_watch.h"
@@ -38,7 +39,7 @@ class GtkAppWindow final : public Window {
   Outcome set_keep_above(bool on) override;
   Outcome set_input_passthrough(bool on) override;
   Outcome lower_to_bottom() override;
-  Outcome present_with_focus() override;
+  Outcome present_with_focus(InputTime when) override;
   void send_to_page(const std::string& event, const std::string& payload_json) override;
 
   WebKitWebView* web_view() const { return page_.view(); }
@@ -46,8 +47,6 @@ class GtkAppWindow final : public Window {
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
@@ -58,9 +57,9 @@ class GtkAppWindow final : public Window {
   const WindowSpec spec_;  // a copy: the caller's may be a temporary
   const WindowEventHandler& handler_;
   GtkWindow* window_;
-  FocusGrabWatch focus_grabs_;
+  FocusGrabWatch focus_;  // the source of its focus events and of facts().focused
   PageView page_;
-  bool present_on_map_ = false;
+  std::optional<guint32> present_on_map_;  // the time of a focus request made before the map
 };
 
 }  // namespace quillet

@@ -24,6 +24,8 @@
 #include "base/embedded_file.h"
 #include "commands/host_commands.h"
 #include "fakes/fake_autostart.h"
+#include "fakes/fake_hotkey_backend.h"
+#include "fakes/fake_tray_backend.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_app_window.h"
@@ -160,7 +162,11 @@ class LiveProgram : public ::testing::Test {
     static GlibMainThread main_thread;
     static XcbPointerProbes probes;
     static testing::FakeAutostart autostart;
-    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes, autostart});
+    // The program's own hotkeys stay out of it: tests grab what they need themselves.
+    static testing::FakeHotkeyBackend hotkeys;
+    static testing::FakeTrayBackend tray;
+    app_ = new Application(shell_config(),
+                           {*shell_, dirs, screen, main_thread, probes, autostart, hotkeys, tray});
     install_host_commands(*app_);
     connect_application(*app_);
     for (const auto& window_spec : shell_config().windows) {

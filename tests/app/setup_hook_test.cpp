@@ -1,0 +1,105 @@
+#include "app/setup_hook.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/assembly.h"
+#include "fakes/fake_platform_services.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SetupHookTest : public ::testing::Test {
+ protected:
+  // Runs the program's start-up with its own hook; `then` runs once the hook has returned.
+  int start(std::function<void()> then = [] {}) {
+    fakes.shell.after_ready.push_back(std::move(then));
+    return start_application(shell_config(), fakes.services(), diagnostics, run_setup_hook);
+  }
+  testing::FakeWindow& window(const char* label) {
+    return static_cast<testing::FakeWindow&>(*fakes.shell.find_window(label));
+  }
+  // What the windows were asked to do while `report` ran.
+  std::vector<std::string> after(const std::function<void()>& report) {
+    fakes.shell.journal.clear();
+    report();
+    return fakes.shell.journal;
+  }
+
+  testing::FakePlatformServices fakes;
+  testing::FakeHotkeyBackend& hotkeys = fakes.hotkeys;
+  std::ostringstream diagnostics;
+};
+
+TEST_F(SetupHookTest, PutsUpTheTrayThenRegistersTheQuickEntryKeysThenTheBoardKeys) {
+  std::size_t attempts_when_shown = 99;
+  fakes.tray.on_show = [&] { attempts_when_shown = hotkeys.attempts.size(); };
+  EXPECT_EQ(start(), 0);
+  EXPECT_EQ(attempts_when_shown, 0u);
+  EXPECT_THAT(fakes.tray.log, ElementsAre("show", "remove"));
+  EXPECT_THAT(hotkeys.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
+  ASSERT_EQ(hotkeys.grabbed.size(), 2u);
+  EXPECT_EQ(hotkeys.grabbed[0].modifiers, kHotkeyControl | kHotkeyShift);
+  EXPECT_EQ(hotkeys.grabbed[0].key, "Space");
+  EXPECT_EQ(hotkeys.grabbed[1].key, "B");
+  EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(SetupHookTest, ThePressShowsAndFocusesTheQuickEntryWithTheKeysTime) {
+  std::vector<std::string> pressed, released;
+  start([&] {
+    pressed = after([&] { hotkeys.report("Ctrl+Shift+Space", HotkeyState::Pressed, {4711}); });
+    released = after([&] { hotkeys.report("Ctrl+Shift+Space", HotkeyState::Released, {4800}); });
+  });
+  EXPECT_THAT(pressed, ElementsAre("show entry", "present entry"));
+  EXPECT_EQ(window("entry").focus_time, InputTime{4711});
+  EXPECT_THAT(released, IsEmpty());
+}
+
+TEST_F(SetupHookTest, TheBoardKeysBringTheBoardForwardThenHideIt) {
+  std::vector<std::string> first, release, second;
+  start([&] {
+    window("main").facts_value.focused = false;  // shown, behind another program's window
+    first = after([&] { hotkeys.report("Ctrl+Shift+B", HotkeyState::Pressed, {100}); });
+    release = after([&] { hotkeys.report("Ctrl+Shift+B", HotkeyState::Released, {150}); });
+    second = after([&] { hotkeys.report("Ctrl+Shift+B", HotkeyState::Pressed, {200}); });
+  });
+  EXPECT_THAT(first, ElementsAre("show main", "present main"));
+  EXPECT_EQ(window("main").focus_time, InputTime{100});
+  EXPECT_THAT(release, IsEmpty());
+  EXPECT_THAT(second, ElementsAre("hide main"));
+}
+
+TEST_F(SetupHookTest, ARefusedCombinationEndsStartUpWithTheDiagnostic) {
+  struct Case {
+    const char* refused;
+    std::vector<std::string> attempts;
+  };
+  const Case cases[] = {
+      {"Ctrl+Shift+Space", {"Ctrl+Shift+Space"}},
+      {"Ctrl+Shift+B", {"Ctrl+Shift+Space", "Ctrl+Shift+B"}},
+  };
+  for (const auto& c : cases) {
+    testing::FakePlatformServices fresh;
+    fresh.hotkeys.refuse[c.refused] = std::string("HotKey already registered: ") + c.refused;
+    std::ostringstream out;
+    const int code = start_application(shell_config(), fresh.services(), out, run_setup_hook);
+    EXPECT_NE(code, 0) << c.refused;
+    EXPECT_EQ(out.str(), std::string("Failed to setup app: error encountered during setup hook: "
+                                     "HotKey already registered: ") +
+                             c.refused + "\n");
+    EXPECT_EQ(fresh.hotkeys.attempts, c.attempts) << "nothing is tried after the refusal";
+    EXPECT_THAT(fresh.tray.log, ElementsAre("show", "remove")) << "the icon goes too";
+    // The windows were there, and go with the program.
+    EXPECT_THAT(fresh.shell.journal, ::testing::IsSupersetOf({"create main", "create entry",
+                                                              "hide main", "hide entry"}));
+  }
+}
+
+}  // namespace
+}  // namespace quillet
