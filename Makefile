@@ -1,7 +1,8 @@
 # The two commands a new user needs: `make run` and `make test`. Both install what is missing.
 SHELL := /bin/bash
 
-.PHONY: setup build run test test-unit test-page test-e2e test-asan test-fuzz fuzz bench clean
+.PHONY: setup build run test test-unit test-page test-package test-e2e test-asan test-fuzz fuzz bench \
+	package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -16,13 +17,18 @@ run: setup
 
 test: setup
 	@$(MAKE) --no-print-directory build
-	@$(MAKE) --no-print-directory test-unit test-page test-e2e test-asan test-fuzz
+	@$(MAKE) --no-print-directory test-unit test-page test-package test-e2e test-asan test-fuzz
 
 test-unit:
 	@ctest --preset default
 
 test-page:
 	@cd page && npm run --silent lint && npm run --silent typecheck && npm test --silent
+
+# Builds the package and checks what it holds; the end-to-end tests then install it.
+test-package:
+	@$(MAKE) --no-print-directory package
+	@python3 -m unittest discover -s tests/package -p 'test_*.py' -v
 
 test-e2e:
 	@python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
@@ -45,6 +51,12 @@ bench: build
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 	@node bench/store_refresh.mjs
+
+# The Debian package of the default build (optimised, with debug information stripped).
+package: setup
+	@$(MAKE) --no-print-directory build
+	@rm -f build/quillet_*.deb
+	@cpack --config build/CPackConfig.cmake
 
 clean:
 	rm -rf build

@@ -23,6 +23,9 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
   # the tray's tests: an XEmbed tray, and the bus helpers' GObject bindings
   trayer python3-gi
+  # the Debian package and its checks: Debian's own, the desktop entry's, the metainfo's, the
+  # icon cache the installed package updates
+  dpkg-dev file lintian desktop-file-utils appstream gtk-update-icon-cache
   # benchmarks
   time libbenchmark-dev sqlite3
 )
