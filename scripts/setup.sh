@@ -17,7 +17,7 @@ packages=(
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests
-  xvfb xauth openbox xdotool x11-utils imagemagick dbus python3
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick dbus python3
   # fonts behind the page's fallbacks: Chinese and fullwidth marks, Latin and the marks ✓ × ⚡,
   # colour emoji for the board's buttons
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji

@@ -197,7 +197,32 @@ class Desktop:
         self.run(argv + list(keys))
 
     def type_text(self, text):
+        self._map_keysyms(text)
         self.run(["xdotool", "type", "--delay", "20", text])
+
+    def _map_keysyms(self, text):
+        """Gives every character beyond the keyboard's a key of its own before typing.
+
+        Otherwise xdotool rebinds one spare key for each such character in turn, and a program
+        that reads the keyboard map late takes a key for the wrong character or drops it: on a
+        busy machine "写周报" arrived as "写"."""
+        mapped = getattr(self, "_keysyms", {})
+        wanted = [ch for ch in dict.fromkeys(text) if ord(ch) > 0x7E and ch not in mapped]
+        if not wanted:
+            return
+        free = [int(line.split()[1]) for line in self.run(["xmodmap", "-pke"]).splitlines()
+                if line.startswith("keycode") and line.rstrip().endswith("=")]
+        free = [code for code in free if code not in mapped.values()]
+        if len(free) < len(wanted):
+            raise RigError(f"no free keys left for {wanted!r}")
+        argv = ["xmodmap"]
+        for ch, code in zip(wanted, free):
+            mapped[ch] = code
+            argv += ["-e", f"keycode {code} = U{ord(ch):04X}"]
+        self._keysyms = mapped
+        self.run(argv)
+        # Every client hears of the new map through MappingNotify; give them time to reread it.
+        time.sleep(0.3)
 
     def click(self, x, y, button=1):
         self.move_pointer(x, y)
