@@ -13,8 +13,10 @@
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/session_bus_name.h"
 #include "platform/linux/tray_choice.h"
 #include "platform/linux/x11_hotkey_backend.h"
+#include "platform/linux/x_display_need.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
@@ -22,6 +24,10 @@ namespace quillet {
 
 void run_host() {
   const ShellConfig& config = shell_config();
+  if (auto x_display = need_x_display(); !x_display.is_ok()) {
+    std::cerr << "quillet: " << x_display.message() << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
   // Start on login names this very program, so it must know where it lives before anything else.
   const auto executable = read_executable_path();
   if (!executable.is_ok()) {
@@ -49,9 +55,10 @@ void run_host() {
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   static const auto tray = make_linux_tray(icon_files());
+  static const auto single_copy = SessionBusName::on_session_bus(kAppBusName);
   std::exit(start_application(config,
                               {*shell.value(), user_dirs, screen, main_thread, pointer_probes,
-                               autostart, *hotkeys.value(), *tray},
+                               autostart, *hotkeys.value(), *tray, *single_copy},
                               std::cerr, run_setup_hook));
 }
 
