@@ -20,6 +20,7 @@
 #include "platform/main_thread.h"
 #include "platform/pointer_probe.h"
 #include "platform/screen.h"
+#include "platform/single_copy.h"
 #include "platform/tray_backend.h"
 #include "platform/user_dirs.h"
 #include "platform/web_view_shell.h"
@@ -39,6 +40,7 @@ struct PlatformServices {
   AutostartService& autostart;
   HotkeyBackend& hotkeys;
   TrayBackend& tray;
+  SingleCopyLock& single_copy;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -54,6 +56,7 @@ struct Application {
         database(migrations, DataFolder(platform.user_dirs, config.identifier), kDatabaseWorkers),
         hotkeys(platform.hotkeys),
         tray(platform.tray),
+        single_copy(platform.single_copy),
         events(platform.shell, config),
         requests(platform.shell, platform.main_thread),
         actions({config, platform.shell, requests, click_through, hover_watcher, events,
@@ -76,6 +79,7 @@ struct Application {
   DatabaseBridge database;
   HotkeyService hotkeys;
   TrayBackend& tray;
+  SingleCopyLock& single_copy;
   EventHub events;
   WindowRequests requests;
   PinState pin_state;

@@ -9,19 +9,48 @@
 #include "autostart/autostart_files.h"
 #include "autostart/xdg_autostart.h"
 #include "base/embedded_file.h"
+#include "hotkeys/hotkey_parser.h"
 #include "platform/linux/executable_path.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/hotkey_choice.h"
+#include "platform/linux/session_bus_name.h"
 #include "platform/linux/tray_choice.h"
 #include "platform/linux/x11_hotkey_backend.h"
+#include "platform/linux/x_display_need.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet {
+namespace {
+
+// What a Wayland desktop lists for the program's keys, in the words of the tray menu.
+std::vector<PortalShortcut> portal_shortcuts() {
+  const struct {
+    const char* id;
+    const char* combination;
+    const char* description;
+  } offered[] = {
+      {"show_quick_entry", kQuickEntryHotkey, "快速录入"},
+      {"toggle_board", kBoardHotkey, "显示 / 隐藏看板"},
+  };
+  std::vector<PortalShortcut> shortcuts;
+  for (const auto& shortcut : offered) {
+    shortcuts.push_back(
+        {shortcut.id, parse_hotkey(shortcut.combination).value(), shortcut.description});
+  }
+  return shortcuts;
+}
+
+}  // namespace
 
 void run_host() {
   const ShellConfig& config = shell_config();
+  if (auto x_display = need_x_display(); !x_display.is_ok()) {
+    std::cerr << "quillet: " << x_display.message() << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
   // Start on login names this very program, so it must know where it lives before anything else.
   const auto executable = read_executable_path();
   if (!executable.is_ok()) {
@@ -44,14 +73,17 @@ void run_host() {
     std::cerr << "quillet: " << hotkeys.message() << std::endl;
     std::exit(EXIT_FAILURE);
   }
+  static const auto chosen_hotkeys =
+      make_linux_hotkeys(std::move(hotkeys.value()), config.identifier, portal_shortcuts());
   static const XdgUserDirs user_dirs;
   static const GdkScreenInfo screen;
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   static const auto tray = make_linux_tray(icon_files());
+  static const auto single_copy = SessionBusName::on_session_bus(kAppBusName);
   std::exit(start_application(config,
                               {*shell.value(), user_dirs, screen, main_thread, pointer_probes,
-                               autostart, *hotkeys.value(), *tray},
+                               autostart, *chosen_hotkeys, *tray, *single_copy},
                               std::cerr, run_setup_hook));
 }
 

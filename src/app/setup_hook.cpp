@@ -1,12 +1,21 @@
 #include "app/setup_hook.h"
 
 #include <array>
+#include <string>
 
 #include "hotkeys/hotkey_binding.h"
 #include "tray/build_tray.h"
 
 namespace quillet {
 namespace {
+
+Outcome claim_single_copy(Application& app) {
+  // A desktop portal hands a second copy the same keys without a word; the words are an X grab's,
+  // and they come before the second copy puts up a tray icon of its own.
+  if (app.single_copy.claim() == CopyClaim::HeldByAnother)
+    return Outcome::error(std::string("HotKey already registered: ") + kQuickEntryHotkey);
+  return Outcome::ok();
+}
 
 Outcome put_up_tray(Application& app) {
   // Registered first, so a later step's failure still takes the icon away on the way out.
@@ -26,7 +35,8 @@ Outcome register_board_hotkey(Application& app) {
 
 using SetupStep = Outcome (*)(Application&);
 
-constexpr std::array<SetupStep, 3> kSetupSteps{
+constexpr std::array<SetupStep, 4> kSetupSteps{
+    claim_single_copy,
     put_up_tray,
     register_quick_entry_hotkey,
     register_board_hotkey,

@@ -50,6 +50,24 @@ TEST_F(SetupHookTest, PutsUpTheTrayThenRegistersTheQuickEntryKeysThenTheBoardKey
   EXPECT_EQ(diagnostics.str(), "");
 }
 
+TEST_F(SetupHookTest, ClaimsTheOnlyCopyBeforeTheTrayIcon) {
+  std::size_t shows_when_claimed = 99;
+  fakes.single_copy.on_claim = [&] { shows_when_claimed = fakes.tray.log.size(); };
+  EXPECT_EQ(start(), 0);
+  EXPECT_EQ(fakes.single_copy.claims, 1);
+  EXPECT_EQ(shows_when_claimed, 0u);
+}
+
+TEST_F(SetupHookTest, ASecondCopyEndsBeforeItsTrayIconWithTheHotkeyDiagnostic) {
+  fakes.single_copy.answer = CopyClaim::HeldByAnother;
+  EXPECT_NE(start(), 0);
+  EXPECT_EQ(diagnostics.str(),
+            "Failed to setup app: error encountered during setup hook: "
+            "HotKey already registered: Ctrl+Shift+Space\n");
+  EXPECT_THAT(fakes.tray.log, IsEmpty());
+  EXPECT_THAT(hotkeys.attempts, IsEmpty());
+}
+
 TEST_F(SetupHookTest, ThePressShowsAndFocusesTheQuickEntryWithTheKeysTime) {
   std::vector<std::string> pressed, released;
   start([&] {

@@ -5,6 +5,7 @@
 #include "fakes/fake_hotkey_backend.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
+#include "fakes/fake_single_copy.h"
 #include "fakes/fake_tray_backend.h"
 #include "fakes/fake_user_dirs.h"
 
@@ -15,7 +16,7 @@ struct FakePlatformServices {
   explicit FakePlatformServices(std::optional<std::filesystem::path> data_home = std::nullopt)
       : dirs(std::move(data_home)) {}
   PlatformServices services() {
-    return {shell, dirs, screen, main_thread, probes, autostart, hotkeys, tray};
+    return {shell, dirs, screen, main_thread, probes, autostart, hotkeys, tray, single_copy};
   }
 
   FakeShell shell;
@@ -26,6 +27,7 @@ struct FakePlatformServices {
   FakeAutostart autostart;
   FakeHotkeyBackend hotkeys;
   FakeTrayBackend tray;
+  FakeSingleCopyLock single_copy;
 };
 
 }  // namespace quillet::testing

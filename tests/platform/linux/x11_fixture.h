@@ -25,6 +25,7 @@
 #include "commands/host_commands.h"
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_hotkey_backend.h"
+#include "fakes/fake_single_copy.h"
 #include "fakes/fake_tray_backend.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
@@ -165,8 +166,9 @@ class LiveProgram : public ::testing::Test {
     // The program's own hotkeys stay out of it: tests grab what they need themselves.
     static testing::FakeHotkeyBackend hotkeys;
     static testing::FakeTrayBackend tray;
-    app_ = new Application(shell_config(),
-                           {*shell_, dirs, screen, main_thread, probes, autostart, hotkeys, tray});
+    static testing::FakeSingleCopyLock single_copy;
+    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes, autostart,
+                                            hotkeys, tray, single_copy});
     install_host_commands(*app_);
     connect_application(*app_);
     for (const auto& window_spec : shell_config().windows) {

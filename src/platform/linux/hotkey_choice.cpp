@@ -1,0 +1,77 @@
+#include "platform/linux/hotkey_choice.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace quillet {
+namespace {
+
+// Long enough for a person to answer the portal's dialog.
+constexpr std::chrono::seconds kPortalAnswerWait{120};
+
+}  // namespace
+
+bool wayland_session(const char* session_type, const char* wayland_display) {
+  if (session_type != nullptr && std::string_view(session_type) == "wayland") return true;
+  return wayland_display != nullptr && *wayland_display != '\0';
+}
+
+ChosenHotkeys::ChosenHotkeys(std::unique_ptr<HotkeyBackend> x_grab,
+                             std::unique_ptr<PortalShortcuts> portal)
+    : x_grab_(std::move(x_grab)), portal_(std::move(portal)) {
+  if (portal_) portal_->set_lost_handler([this](const std::string& why) { fall_back(why); });
+}
+
+void ChosenHotkeys::set_listener(HotkeyListener listener) {
+  if (portal_) portal_->set_listener(listener);
+  x_grab_->set_listener(std::move(listener));
+}
+
+Outcome ChosenHotkeys::grab(const KeyCombination& combination) {
+  if (portal_ && !portal_failed_) {
+    auto bound = portal_->grab(combination);
+    if (bound.is_ok()) {
+      on_portal_.push_back(combination);
+      return bound;
+    }
+    portal_failed_ = true;
+    std::fprintf(stderr, "quillet: %s; grabbing the keys on the X display instead\n",
+                 bound.message().c_str());
+  }
+  return x_grab_->grab(combination);
+}
+
+void ChosenHotkeys::fall_back(const std::string& why) {
+  portal_failed_ = true;
+  std::fprintf(stderr, "quillet: %s; grabbing the keys on the X display instead\n", why.c_str());
+  for (const auto& combination : on_portal_) {
+    if (auto grabbed = x_grab_->grab(combination); !grabbed.is_ok()) {
+      std::fprintf(stderr, "quillet: %s\n", grabbed.message().c_str());
+    }
+  }
+  on_portal_.clear();
+}
+
+std::unique_ptr<HotkeyBackend> make_linux_hotkeys(std::unique_ptr<HotkeyBackend> x_grab,
+                                                  const std::string& app_id,
+                                                  std::vector<PortalShortcut> offered) {
+  if (!wayland_session(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"))) {
+    return x_grab;
+  }
+  GError* raw = nullptr;
+  auto bus = adopt_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  GErrorPtr error(raw);
+  if (!bus || !portal_offers_shortcuts(bus.get())) {
+    std::fprintf(stderr,
+                 "quillet: no desktop portal offers global shortcuts; the keys are grabbed on the "
+                 "X display and work only while a window of this program has the focus\n");
+    return x_grab;
+  }
+  auto portal =
+      std::make_unique<PortalShortcuts>(bus.get(), app_id, std::move(offered), kPortalAnswerWait);
+  return std::make_unique<ChosenHotkeys>(std::move(x_grab), std::move(portal));
+}
+
+}  // namespace quillet
