@@ -142,11 +142,16 @@ class Closing(unittest.TestCase):
 
 class NoDisplay(unittest.TestCase):
     def test_start_up_fails_with_a_diagnostic_and_a_non_zero_status(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        result = subprocess.run([str(BINARY)], env=env, capture_output=True, text=True,
-                                timeout=30)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("cannot open the display", result.stderr)
+        cases = [({}, "needs an X display"),
+                 # A display named but not there: no server answers on it.
+                 ({"DISPLAY": ":987"}, "cannot open the display")]
+        for extra, diagnostic in cases:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            env.update(extra)
+            result = subprocess.run([str(BINARY)], env=env, capture_output=True, text=True,
+                                    timeout=30)
+            self.assertNotEqual(result.returncode, 0, extra)
+            self.assertIn(diagnostic, result.stderr, extra)
 
 
 if __name__ == "__main__":
