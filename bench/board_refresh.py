@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The board's refresh in the real web view, with 200 open tasks and 10,000 completed ones.
+
+Prints figures, never passes or fails. build/bench/board_bench shows the bench page (page/bench:
+the real board on the real store and host channel, under a driver) in the real shell, with the
+real host commands and database bridge, on a private desktop of the end-to-end rig (Xvfb,
+openbox, its own D-Bus and XDG folders, so a fresh todo.db). The page seeds the file through the
+bridge, mounts the board and, per tab, 20 times (after 3 unmeasured rounds):
+  - completes or reopens one task, then sends "tasks-changed" and times the board's refresh from
+    its first read until the frame after its render has begun (two animation frames), and the
+    answer of its last read on the way;
+  - times a second refresh with nothing changed, counting the rows it draws again;
+  - times the same four reads made without any board, and those reads plus the same two frames.
+"Rendering adds" is the refresh minus the reads plus two frames: both wait for the same frames,
+so what is left is the board's own work (render, style, layout, paint).
+Memory: after 1 and after 60 refreshes on the history tab, the page's garbage is collected
+(webkit_web_context_garbage_collect_javascript_objects) and the web process's smaps_rollup read;
+WebKit has no performance.memory.
+
+Usage: python3 bench/board_refresh.py [--runs N]   (make bench builds the page and runs it)
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from rig import ROOT, Desktop  # noqa: E402
+
+PROGRAM = ROOT / "build" / "bench" / "board_bench"
+PAGE = ROOT / "build" / "bench" / "board-page"
+TIMEOUT = 1800
+
+
+def steps(runs):
+    """The driver's calls in order, as <phase>=<call>."""
+    return [
+        "prepare=prepare()",
+        "refresh-1=refreshes('history', 1)",
+        "memory-1=memory",
+        "refresh-60=refreshes('history', 59)",
+        "memory-60=memory",
+        "tabs=switchTabs(5)",
+        f"todo=measure('todo', {runs})",
+        f"history=measure('history', {runs})",
+    ]
+
+
+def run_bench(runs):
+    with Desktop() as desktop:
+        proc = subprocess.Popen([str(PROGRAM), str(PAGE), *steps(runs)], env=desktop.env,
+                                text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=TIMEOUT)
+        finally:
+            # Its WebKit helpers share its process group, and may outlive it.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+    phases = {}
+    for line in out.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0] == "board-bench":
+            phases[parts[1]] = json.loads(parts[2])
+    if proc.returncode != 0 or "history" not in phases:
+        sys.exit(f"board_refresh: the bench did not finish (exit {proc.returncode}):\n"
+                 + err[-3000:])
+    return phases
+
+
+def ms(value):
+    return f"{value:8.1f} ms"
+
+
+def report(p):
+    prep = p["prepare"]
+    todo, hist = p["todo"], p["history"]
+    print(f"board refresh in the real web view ({prep['groups']} groups, {prep['open']} open "
+          f"tasks today, {prep['done']} completed), medians of {todo['runs']} runs")
+    if not prep["renders"].get("TaskRowView"):
+        print("  WARNING: no row render was counted on opening; the render counts below mean "
+              "nothing (was a component renamed?)")
+    print(f"{'':34}{'todo tab':>14}{'history tab':>14}")
+    rows = [
+        ("rows in the page", lambda t: f"{t['rows']:>11d}   "),
+        ("store reads alone", lambda t: ms(t["readsAlone"]["reads"]) + "  "),
+        ("  of which the completed tasks", lambda t: ms(t["readsAlone"]["each"]["done"]) + "  "),
+        ("reads alone + two frames", lambda t: ms(t["readsAlone"]["painted"]) + "  "),
+        ("refresh after one change, reads", lambda t: ms(t["changed"]["reads"]) + "  "),
+        ("refresh after one change, painted", lambda t: ms(t["changed"]["painted"]) + "  "),
+        ("refresh, nothing changed, painted", lambda t: ms(t["unchanged"]["painted"]) + "  "),
+    ]
+    for name, cell in rows:
+        print(f"  {name:32}{cell(todo):>14}{cell(hist):>14}")
+
+    def added(t):
+        return t["changed"]["painted"] - t["readsAlone"]["painted"]
+
+    def rows_drawn(t, kind):
+        return t[kind]["maxRows"]
+
+    print(f"  {'rendering adds':32}{ms(added(todo)) + '  ':>14}{ms(added(hist)) + '  ':>14}")
+    print(f"  {'rows drawn, one change (max)':32}{rows_drawn(todo, 'changed'):>11d}   "
+          f"{rows_drawn(hist, 'changed'):>11d}")
+    print(f"  {'rows drawn, nothing changed (max)':32}{rows_drawn(todo, 'unchanged'):>11d}   "
+          f"{rows_drawn(hist, 'unchanged'):>11d}")
+    t_share = added(todo) / todo["readsAlone"]["reads"]
+    h_share = added(hist) / hist["readsAlone"]["reads"]
+    print(f"goal todo: rendering adds at most 20 % of the reads: {t_share * 100:.0f} %: "
+          + ("met" if t_share <= 0.2 else "MISSED"))
+    print(f"goal history: rendering adds at most 2x the reads: {h_share:.2f}x: "
+          + ("met" if h_share <= 2 else "MISSED"))
+    print("  (the same against the reads alone, frames not subtracted: "
+          f"todo {todo['changed']['painted'] / todo['readsAlone']['reads']:.2f}x, "
+          f"history {hist['changed']['painted'] / hist['readsAlone']['reads']:.2f}x the reads)")
+
+    tabs = p["tabs"]
+    print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
+          f"({tabs['historyRows']} rows in the page, {tabs['historyRenders'].get('TaskRowView', 0)} "
+          f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
+          f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
+
+    m1, m60 = p["memory-1"], p["memory-60"]
+    print("web process memory after garbage collection, history tab (kB):")
+    print(f"  {'':16}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}")
+    for name, m in (("after 1 refresh", m1), ("after 60", m60)):
+        print(f"  {name:16}{m['Rss']:>10}{m['Pss']:>10}{m['Private_Dirty']:>15}"
+              f"{m['Anonymous']:>11}{m['domNodes']:>11}")
+    print(f"  {'growth':16}{m60['Rss'] - m1['Rss']:>10}{m60['Pss'] - m1['Pss']:>10}"
+          f"{m60['Private_Dirty'] - m1['Private_Dirty']:>15}"
+          f"{m60['Anonymous'] - m1['Anonymous']:>11}{m60['domNodes'] - m1['domNodes']:>11}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=20, help="measured rounds per tab (default 20)")
+    args = parser.parse_args()
+    for needed, how in ((PROGRAM, "make build"),
+                        (PAGE / "index.html",
+                         "cmake --build --preset default --target board_bench_page")):
+        if not needed.exists():
+            sys.exit(f"{needed} is missing: run `{how}` first")
+    report(run_bench(args.runs))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+// The board's store with two marks around every refresh: its first read (the groups) starts it,
+// the answer of its last read (the pin mode) ends its reads. Everything else passes through.
+import type { BoardStore } from '../src/features/board/boardModel';
+
+export interface RefreshMarks {
+  start: number;
+  readsDone: number;
+}
+
+export function probeStore(store: BoardStore) {
+  let started = 0;
+  let start = 0;
+  let waiting: ((marks: RefreshMarks) => void) | undefined;
+
+  const probed: BoardStore = {
+    ...store,
+    listGroups() {
+      started++;
+      start = performance.now();
+      return store.listGroups();
+    },
+    async getSetting(key, fallback) {
+      const value = await store.getSetting(key, fallback);
+      if (key === 'pin_mode' && waiting) {
+        const done = waiting;
+        waiting = undefined;
+        done({ start, readsDone: performance.now() });
+      }
+      return value;
+    },
+  };
+
+  return {
+    store: probed,
+    /** How many refreshes have started so far (the minute timer's included). */
+    get started() {
+      return started;
+    },
+    /** The marks of the next refresh to finish its reads. */
+    nextRefresh(): Promise<RefreshMarks> {
+      return new Promise((resolve) => (waiting = resolve));
+    },
+  };
+}
