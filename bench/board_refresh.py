@@ -11,11 +11,16 @@ bridge, mounts the board and, per tab, 20 times (after 3 unmeasured rounds):
     answer of its last read on the way;
   - times a second refresh with nothing changed, counting the rows it draws again;
   - times the same four reads made without any board, and those reads plus the same two frames.
-"Rendering adds" is the refresh minus the reads plus two frames: both wait for the same frames,
-so what is left is the board's own work (render, style, layout, paint).
-Memory: after 1 and after 60 refreshes on the history tab, the page's garbage is collected
-(webkit_web_context_garbage_collect_javascript_objects) and the web process's smaps_rollup read;
-WebKit has no performance.memory.
+"Rendering adds" is measured from the answer of the completed tasks (the read that takes nearly
+all of the reads' time) until painted, for the refresh minus for the reads alone: both wait for
+the same last read and the same frames, so what is left is the board's own work (render, style,
+layout, paint) without the noise of the big read. The whole refresh minus the reads alone of the
+same round is shown beside it.
+Scrolling: the history is scrolled from top to end; at each step the points down the visible
+list that land on blank space (standing in for rows not drawn) are counted.
+Memory: after 1, 60 and 120 refreshes on the history tab, the web process's smaps_rollup and the
+page's element count. WebKit has no performance.memory, and this WebKitGTK has no call that makes
+the page collect its garbage: the page idles 10 s first, so the engine's own collectors run.
 
 Usage: python3 bench/board_refresh.py [--runs N]   (make bench builds the page and runs it)
 """
@@ -44,7 +49,10 @@ def steps(runs):
         "memory-1=memory",
         "refresh-60=refreshes('history', 59)",
         "memory-60=memory",
+        "refresh-120=refreshes('history', 60)",
+        "memory-120=memory",
         "tabs=switchTabs(5)",
+        "scroll=scrollHistory(60)",
         f"todo=measure('todo', {runs})",
         f"history=measure('history', {runs})",
     ]
@@ -93,33 +101,35 @@ def report(p):
         ("store reads alone", lambda t: ms(t["readsAlone"]["reads"]) + "  "),
         ("  of which the completed tasks", lambda t: ms(t["readsAlone"]["each"]["done"]) + "  "),
         ("reads alone + two frames", lambda t: ms(t["readsAlone"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["readsAlone"]["tail"]) + "  "),
         ("refresh after one change, reads", lambda t: ms(t["changed"]["reads"]) + "  "),
         ("refresh after one change, painted", lambda t: ms(t["changed"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["changed"]["tail"]) + "  "),
         ("refresh, nothing changed, painted", lambda t: ms(t["unchanged"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["unchanged"]["tail"]) + "  "),
     ]
     for name, cell in rows:
-        print(f"  {name:32}{cell(todo):>14}{cell(hist):>14}")
+        print(f"  {name:34}{cell(todo):>14}{cell(hist):>14}")
 
     def added(t):
-        return t["changed"]["painted"] - t["readsAlone"]["painted"]
+        return t["changed"]["tail"] - t["readsAlone"]["tail"]
 
-    def rows_drawn(t, kind):
-        return t[kind]["maxRows"]
+    def paired(t):
+        return t["changed"]["addedPaired"]
 
-    print(f"  {'rendering adds':32}{ms(added(todo)) + '  ':>14}{ms(added(hist)) + '  ':>14}")
-    print(f"  {'rows drawn, one change (max)':32}{rows_drawn(todo, 'changed'):>11d}   "
-          f"{rows_drawn(hist, 'changed'):>11d}")
-    print(f"  {'rows drawn, nothing changed (max)':32}{rows_drawn(todo, 'unchanged'):>11d}   "
-          f"{rows_drawn(hist, 'unchanged'):>11d}")
+    print(f"  {'rendering adds (after the answer)':34}{ms(added(todo)) + '  ':>14}"
+          f"{ms(added(hist)) + '  ':>14}")
+    print(f"  {'  (whole refresh, paired rounds)':34}{ms(paired(todo)) + '  ':>14}"
+          f"{ms(paired(hist)) + '  ':>14}")
+    for label, kind in (("rows drawn, one change (max)", "changed"),
+                        ("rows drawn, nothing changed (max)", "unchanged")):
+        print(f"  {label:34}{todo[kind]['maxRows']:>11d}   {hist[kind]['maxRows']:>11d}")
     t_share = added(todo) / todo["readsAlone"]["reads"]
     h_share = added(hist) / hist["readsAlone"]["reads"]
-    print(f"goal todo: rendering adds at most 20 % of the reads: {t_share * 100:.0f} %: "
+    print(f"goal todo: rendering adds at most 20 % of the reads: {t_share * 100:.1f} %: "
           + ("met" if t_share <= 0.2 else "MISSED"))
-    print(f"goal history: rendering adds at most 2x the reads: {h_share:.2f}x: "
+    print(f"goal history: rendering adds at most 2x the reads: {h_share:.3f}x: "
           + ("met" if h_share <= 2 else "MISSED"))
-    print("  (the same against the reads alone, frames not subtracted: "
-          f"todo {todo['changed']['painted'] / todo['readsAlone']['reads']:.2f}x, "
-          f"history {hist['changed']['painted'] / hist['readsAlone']['reads']:.2f}x the reads)")
 
     tabs = p["tabs"]
     print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
@@ -127,15 +137,24 @@ def report(p):
           f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
           f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
 
-    m1, m60 = p["memory-1"], p["memory-60"]
-    print("web process memory after garbage collection, history tab (kB):")
-    print(f"  {'':16}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}")
-    for name, m in (("after 1 refresh", m1), ("after 60", m60)):
-        print(f"  {name:16}{m['Rss']:>10}{m['Pss']:>10}{m['Private_Dirty']:>15}"
+    scroll = p["scroll"]
+    print(f"scrolling the history top to end in {scroll['steps']} steps: {scroll['blank']} of "
+          f"{scroll['looked']} points down the visible list on blank space, at most "
+          f"{scroll['mostRows']} rows in the page (list {scroll['listHeight']} px high)")
+
+    m1 = p["memory-1"]
+    print("web process memory after 10 s idle, history tab (kB):")
+    print(f"  {'':18}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}")
+    for name, key in (("after 1 refresh", "memory-1"), ("after 60", "memory-60"),
+                      ("after 120", "memory-120")):
+        m = p[key]
+        print(f"  {name:18}{m['Rss']:>10}{m['Pss']:>10}{m['Private_Dirty']:>15}"
               f"{m['Anonymous']:>11}{m['domNodes']:>11}")
-    print(f"  {'growth':16}{m60['Rss'] - m1['Rss']:>10}{m60['Pss'] - m1['Pss']:>10}"
-          f"{m60['Private_Dirty'] - m1['Private_Dirty']:>15}"
-          f"{m60['Anonymous'] - m1['Anonymous']:>11}{m60['domNodes'] - m1['domNodes']:>11}")
+    for name, key in (("growth 1 -> 60", "memory-60"), ("growth 1 -> 120", "memory-120")):
+        m = p[key]
+        print(f"  {name:18}{m['Rss'] - m1['Rss']:>10}{m['Pss'] - m1['Pss']:>10}"
+              f"{m['Private_Dirty'] - m1['Private_Dirty']:>15}"
+              f"{m['Anonymous'] - m1['Anonymous']:>11}{m['domNodes'] - m1['domNodes']:>11}")
 
 
 def main():

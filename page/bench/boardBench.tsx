@@ -20,12 +20,16 @@ interface RefreshSample {
   reads: number;
   /** First read until the frame after the render is painted. */
   painted: number;
+  /** From the answer of the completed tasks until painted: what follows the reads' bulk. */
+  tail: number;
   renders: RenderCounts;
 }
 
 interface ReadsSample {
   reads: number;
   painted: number;
+  /** From the answer of the completed tasks until the frames have passed. */
+  tail: number;
   /** Each of the four reads on its own. */
   each: Record<'groups' | 'open' | 'done' | 'setting', number>;
 }
@@ -47,10 +51,12 @@ export function createBoardBench(host: Host, root: Element) {
       const finished = probe.nextRefresh();
       renders.take();
       void host.emit('tasks-changed', null);
-      const { start, readsDone } = await finished;
+      const { start, historyRead, readsDone } = await finished;
       await twoFrames();
       const painted = performance.now();
-      if (probe.started === before + 1) return { reads: readsDone - start, painted: painted - start, renders: renders.take() };
+      if (probe.started === before + 1) {
+        return { reads: readsDone - start, painted: painted - start, tail: painted - historyRead, renders: renders.take() };
+      }
     }
   }
 
@@ -67,9 +73,11 @@ export function createBoardBench(host: Host, root: Element) {
     marks.push(performance.now());
     await twoFrames();
     const [start, groups, open, done, setting] = marks;
+    const painted = performance.now();
     return {
       reads: setting - start,
-      painted: performance.now() - start,
+      painted: painted - start,
+      tail: painted - done,
       each: { groups: groups - start, open: open - groups, done: done - open, setting: setting - done },
     };
   }
@@ -155,6 +163,9 @@ export function createBoardBench(host: Host, root: Element) {
       const summary = (samples: RefreshSample[]) => ({
         reads: median(samples.map((s) => s.reads)),
         painted: median(samples.map((s) => s.painted)),
+        tail: median(samples.map((s) => s.tail)),
+        // Paired with the reads alone of the same round, so slow drift of the host cancels out.
+        addedPaired: median(samples.map((s, i) => s.painted - reads[i].painted)),
         renders: samples[samples.length - 1].renders,
         maxRows: Math.max(...samples.map((s) => s.renders.TaskRowView ?? 0)),
       });
@@ -167,6 +178,7 @@ export function createBoardBench(host: Host, root: Element) {
         readsAlone: {
           reads: median(reads.map((r) => r.reads)),
           painted: median(reads.map((r) => r.painted)),
+          tail: median(reads.map((r) => r.tail)),
           each: {
             groups: median(reads.map((r) => r.each.groups)),
             open: median(reads.map((r) => r.each.open)),
@@ -175,6 +187,33 @@ export function createBoardBench(host: Host, root: Element) {
           },
         },
       };
+    },
+
+    /**
+     * Scrolls the history from the top to the end in `steps` steps and looks, after each step's
+     * frames, at points down the visible list: how many land on blank space standing in for rows
+     * that should have been drawn, and how many rows the page holds at most.
+     */
+    async scrollHistory(steps: number) {
+      await showTab('history');
+      const list = $('.list') as HTMLElement;
+      let blank = 0;
+      let looked = 0;
+      let mostRows = 0;
+      const end = list.scrollHeight - list.clientHeight;
+      for (let i = 0; i <= steps; i++) {
+        list.scrollTop = Math.round((end * i) / steps);
+        await twoFrames();
+        mostRows = Math.max(mostRows, root.querySelectorAll('.task-item').length);
+        const box = list.getBoundingClientRect();
+        for (let y = box.top + 2; y < box.bottom - 2; y += 8) {
+          looked++;
+          if (document.elementFromPoint(box.left + box.width / 2, y)?.getAttribute('aria-hidden') === 'true') blank++;
+        }
+      }
+      list.scrollTop = 0;
+      await twoFrames();
+      return { steps, looked, blank, mostRows, listHeight: list.scrollHeight };
     },
 
     /** The reads alone, `runs` times, for a quick look at the channel. */

@@ -1,15 +1,19 @@
-// The board's store with two marks around every refresh: its first read (the groups) starts it,
-// the answer of its last read (the pin mode) ends its reads. Everything else passes through.
+// The board's store with marks in every refresh: its first read (the groups) starts it, then the
+// answer of the completed tasks, then the answer of its last read (the pin mode) ends its reads.
+// Everything else passes through.
 import type { BoardStore } from '../src/features/board/boardModel';
 
 export interface RefreshMarks {
   start: number;
+  /** The answer of the completed tasks, the read that dwarfs the others. */
+  historyRead: number;
   readsDone: number;
 }
 
 export function probeStore(store: BoardStore) {
   let started = 0;
   let start = 0;
+  let historyRead = 0;
   let waiting: ((marks: RefreshMarks) => void) | undefined;
 
   const probed: BoardStore = {
@@ -19,12 +23,17 @@ export function probeStore(store: BoardStore) {
       start = performance.now();
       return store.listGroups();
     },
+    async listDoneTasks() {
+      const rows = await store.listDoneTasks();
+      historyRead = performance.now();
+      return rows;
+    },
     async getSetting(key, fallback) {
       const value = await store.getSetting(key, fallback);
       if (key === 'pin_mode' && waiting) {
         const done = waiting;
         waiting = undefined;
-        done({ start, readsDone: performance.now() });
+        done({ start, historyRead, readsDone: performance.now() });
       }
       return value;
     },
