@@ -20,7 +20,10 @@ Scrolling: the history is scrolled from top to end; at each step the points down
 list that land on blank space (standing in for rows not drawn) are counted.
 Memory: after 1, 60 and 120 refreshes on the history tab, the web process's smaps_rollup and the
 page's element count. WebKit has no performance.memory, and this WebKitGTK has no call that makes
-the page collect its garbage: the page idles 10 s first, so the engine's own collectors run.
+the page collect its garbage: the page idles 10 s first, so the engine's own collectors run. The
+page also holds a weak reference to every list of completed tasks the board read: "histories
+alive" counts those not collected yet: the board keeps lists of its own, so a low count shows the
+collector has run and holds nothing back; a count near the number read means it has not run.
 
 Usage: python3 bench/board_refresh.py [--runs N]   (make bench builds the page and runs it)
 """
@@ -144,12 +147,13 @@ def report(p):
 
     m1 = p["memory-1"]
     print("web process memory after 10 s idle, history tab (kB):")
-    print(f"  {'':18}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}")
+    print(f"  {'':18}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}"
+          f"{'histories alive':>17}")
     for name, key in (("after 1 refresh", "memory-1"), ("after 60", "memory-60"),
                       ("after 120", "memory-120")):
         m = p[key]
         print(f"  {name:18}{m['Rss']:>10}{m['Pss']:>10}{m['Private_Dirty']:>15}"
-              f"{m['Anonymous']:>11}{m['domNodes']:>11}")
+              f"{m['Anonymous']:>11}{m['domNodes']:>11}{m['alive']:>8} of {m['read']:<6}")
     for name, key in (("growth 1 -> 60", "memory-60"), ("growth 1 -> 120", "memory-120")):
         m = p[key]
         print(f"  {name:18}{m['Rss'] - m1['Rss']:>10}{m['Pss'] - m1['Pss']:>10}"

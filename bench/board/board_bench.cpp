@@ -63,7 +63,8 @@ void step(WebKitWebView* view, const std::string& phase, const std::string& call
 
 // WebKit gives a page no heap figure, and this WebKitGTK no longer lets the host ask for a
 // collection: the page idles long enough for the engine's own collectors to run, then the web
-// process's memory is read.
+// process's memory is read, with the page's element count and how many of the histories it read
+// are still alive.
 void report_memory(WebKitWebView* view, const std::string& phase) {
   spin_until([] { return false; }, 10000ms);
   const auto web = descendants_named(getpid(), "WebKitWebProces");
@@ -74,8 +75,12 @@ void report_memory(WebKitWebView* view, const std::string& phase) {
     const auto found = rollup.find(field);
     figures[field] = found == rollup.end() ? -1 : found->second;
   }
-  auto nodes = run_in_page(view, "return window.boardBench.domNodes();", 30s);
-  figures["domNodes"] = nodes.is_ok() ? std::stol(nodes.value()) : -1;
+  auto page = run_in_page(
+      view,
+      "return JSON.stringify({ domNodes: boardBench.domNodes(), ...boardBench.histories() });",
+      30s);
+  if (!page.is_ok()) fail(phase + ": " + page.message());
+  figures.update(nlohmann::json::parse(page.value()));
   report(phase, figures.dump());
 }
 

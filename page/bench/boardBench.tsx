@@ -224,6 +224,8 @@ export function createBoardBench(host: Host, root: Element) {
     },
 
     domNodes,
+    /** Of the completed-task lists the board has read, how many are still alive. */
+    histories: () => probe.histories(),
   };
 }
 

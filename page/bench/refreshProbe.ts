@@ -15,6 +15,8 @@ export function probeStore(store: BoardStore) {
   let start = 0;
   let historyRead = 0;
   let waiting: ((marks: RefreshMarks) => void) | undefined;
+  // Every history the board was handed: once it has moved on, nothing should hold one.
+  const histories: WeakRef<object>[] = [];
 
   const probed: BoardStore = {
     ...store,
@@ -26,6 +28,7 @@ export function probeStore(store: BoardStore) {
     async listDoneTasks() {
       const rows = await store.listDoneTasks();
       historyRead = performance.now();
+      histories.push(new WeakRef(rows));
       return rows;
     },
     async getSetting(key, fallback) {
@@ -44,6 +47,10 @@ export function probeStore(store: BoardStore) {
     /** How many refreshes have started so far (the minute timer's included). */
     get started() {
       return started;
+    },
+    /** How many of the histories read so far are still alive. */
+    histories() {
+      return { read: histories.length, alive: histories.filter((ref) => ref.deref() !== undefined).length };
     },
     /** The marks of the next refresh to finish its reads. */
     nextRefresh(): Promise<RefreshMarks> {
