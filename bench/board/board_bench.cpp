@@ -7,6 +7,7 @@
 // "memory" for the web process's memory after the page has idled.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,11 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   connect_application(*app);
 
   // The board window only: it is the one the board's page runs in.
-  const WindowSpec& board = config.windows.front();
+  const auto board_spec =
+      std::find_if(config.windows.begin(), config.windows.end(),
+                   [](const WindowSpec& spec) { return spec.label == kBoardLabel; });
+  if (board_spec == config.windows.end()) fail("no board window in the configuration");
+  const WindowSpec& board = *board_spec;
   if (auto created = shell.create_window(board); !created.is_ok()) fail(created.message());
   if (!spin_until([&] { return app->events.is_ready(board.label); }, 30s)) {
     fail("the bench page did not report ready");
