@@ -51,6 +51,8 @@ bench: build
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 	@node bench/store_refresh.mjs
+	@cmake --build --preset default --target board_bench_page
+	@python3 bench/board_refresh.py
 
 # The Debian package of the default build (optimised, with debug information stripped).
 package: setup

@@ -2,15 +2,23 @@ import { memo } from 'preact/compat';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
 import type { HistorySection as Section } from './boardState';
+import type { RowRange } from './historyWindow';
 import { TaskRow } from './TaskRow';
 
 interface Props {
   section: Section;
+  /** The rows drawn; blank space of `rowHeight` per row stands in for the others. */
+  rows: RowRange;
+  rowHeight: number;
   model: BoardModel;
   onDelete: (task: Task) => void;
 }
 
-function HistorySectionView({ section, model, onDelete }: Props) {
+function Space({ rows, rowHeight }: { rows: number; rowHeight: number }) {
+  return <div aria-hidden="true" style={{ height: `${rows * rowHeight}px` }} />;
+}
+
+function HistorySectionView({ section, rows, rowHeight, model, onDelete }: Props) {
   const { groupId, name, color, tasks } = section;
   return (
     <div class="hist-section">
@@ -27,20 +35,26 @@ function HistorySectionView({ section, model, onDelete }: Props) {
           清空
         </button>
       </div>
-      {tasks.map((task) => (
+      {rows.first > 0 && <Space key="above" rows={rows.first} rowHeight={rowHeight} />}
+      {tasks.slice(rows.first, rows.end).map((task) => (
         <TaskRow key={task.id} task={task} model={model} history onDelete={onDelete} />
       ))}
+      {rows.end < tasks.length && <Space key="below" rows={tasks.length - rows.end} rowHeight={rowHeight} />}
     </div>
   );
 }
 
-// Sections are rebuilt at every render; one whose head and rows are unchanged is not drawn again.
+// Sections are rebuilt at every render; one whose head, rows and drawn range are unchanged is not
+// drawn again.
 function sameSection(a: Props, b: Props): boolean {
   const x = a.section;
   const y = b.section;
   return (
     a.model === b.model &&
     a.onDelete === b.onDelete &&
+    a.rows.first === b.rows.first &&
+    a.rows.end === b.rows.end &&
+    a.rowHeight === b.rowHeight &&
     x.groupId === y.groupId &&
     x.name === y.name &&
     x.color === y.color &&

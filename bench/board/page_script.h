@@ -1,0 +1,21 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "base/outcome.h"
+
+namespace quillet::bench {
+
+// Runs `body` as an async function in the page's own world, turning the main loop until it
+// settles; its value as text, or why it failed or did not finish in time.
+Result<std::string> run_in_page(WebKitWebView* view, const std::string& body,
+                                std::chrono::seconds timeout);
+
+// Turns the main loop for `duration`, or until `done` returns true.
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds duration);
+
+}  // namespace quillet::bench

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The board's refresh in the real web view, with 200 open tasks and 10,000 completed ones.
+
+Prints figures, never passes or fails. build/bench/board_bench shows the bench page (page/bench:
+the real board on the real store and host channel, under a driver) in the real shell, with the
+real host commands and database bridge, on a private desktop of the end-to-end rig (Xvfb,
+openbox, its own D-Bus and XDG folders, so a fresh todo.db). The page seeds the file through the
+bridge, mounts the board and, per tab, 20 times (after 3 unmeasured rounds):
+  - completes or reopens one task, then sends "tasks-changed" and times the board's refresh from
+    its first read until the frame after its render has begun (two animation frames), and the
+    answer of its last read on the way;
+  - times a second refresh with nothing changed, counting the rows it draws again;
+  - times the same four reads made without any board, and those reads plus the same two frames.
+"Rendering adds" is measured from the answer of the completed tasks (the read that takes nearly
+all of the reads' time) until painted, for the refresh minus for the reads alone: both wait for
+the same last read and the same frames, so what is left is the board's own work (render, style,
+layout, paint) without the noise of the big read. The whole refresh minus the reads alone of the
+same round is shown beside it.
+Scrolling: the history is scrolled from top to end; at each step the points down the visible
+list that land on blank space (standing in for rows not drawn) are counted.
+Memory: after 1, 60 and 120 refreshes on the history tab, the web process's smaps_rollup and the
+page's element count. WebKit has no performance.memory, and this WebKitGTK has no call that makes
+the page collect its garbage: the page idles 10 s first, so the engine's own collectors run. The
+page also holds a weak reference to every list of completed tasks the board read: "histories
+alive" counts those not collected yet: the board keeps lists of its own, so a low count shows the
+collector has run and holds nothing back; a count near the number read means it has not run.
+
+Usage: python3 bench/board_refresh.py [--runs N]   (make bench builds the page and runs it)
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from rig import ROOT, Desktop  # noqa: E402
+
+PROGRAM = ROOT / "build" / "bench" / "board_bench"
+PAGE = ROOT / "build" / "bench" / "board-page"
+TIMEOUT = 1800
+
+
+def steps(runs):
+    """The driver's calls in order, as <phase>=<call>."""
+    return [
+        "prepare=prepare()",
+        "refresh-1=refreshes('history', 1)",
+        "memory-1=memory",
+        "refresh-60=refreshes('history', 59)",
+        "memory-60=memory",
+        "refresh-120=refreshes('history', 60)",
+        "memory-120=memory",
+        "tabs=switchTabs(5)",
+        "scroll=scrollHistory(60)",
+        f"todo=measure('todo', {runs})",
+        f"history=measure('history', {runs})",
+    ]
+
+
+def run_bench(runs):
+    with Desktop() as desktop:
+        proc = subprocess.Popen([str(PROGRAM), str(PAGE), *steps(runs)], env=desktop.env,
+                                text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=TIMEOUT)
+        finally:
+            # Its WebKit helpers share its process group, and may outlive it.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+    phases = {}
+    for line in out.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0] == "board-bench":
+            phases[parts[1]] = json.loads(parts[2])
+    if proc.returncode != 0 or "history" not in phases:
+        sys.exit(f"board_refresh: the bench did not finish (exit {proc.returncode}):\n"
+                 + err[-3000:])
+    return phases
+
+
+def ms(value):
+    return f"{value:8.1f} ms"
+
+
+def report(p):
+    prep = p["prepare"]
+    todo, hist = p["todo"], p["history"]
+    print(f"board refresh in the real web view ({prep['groups']} groups, {prep['open']} open "
+          f"tasks today, {prep['done']} completed), medians of {todo['runs']} runs")
+    if not prep["renders"].get("TaskRowView"):
+        print("  WARNING: no row render was counted on opening; the render counts below mean "
+              "nothing (was a component renamed?)")
+    print(f"{'':34}{'todo tab':>14}{'history tab':>14}")
+    rows = [
+        ("rows in the page", lambda t: f"{t['rows']:>11d}   "),
+        ("store reads alone", lambda t: ms(t["readsAlone"]["reads"]) + "  "),
+        ("  of which the completed tasks", lambda t: ms(t["readsAlone"]["each"]["done"]) + "  "),
+        ("reads alone + two frames", lambda t: ms(t["readsAlone"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["readsAlone"]["tail"]) + "  "),
+        ("refresh after one change, reads", lambda t: ms(t["changed"]["reads"]) + "  "),
+        ("refresh after one change, painted", lambda t: ms(t["changed"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["changed"]["tail"]) + "  "),
+        ("refresh, nothing changed, painted", lambda t: ms(t["unchanged"]["painted"]) + "  "),
+        ("  from the completed tasks' answer", lambda t: ms(t["unchanged"]["tail"]) + "  "),
+    ]
+    for name, cell in rows:
+        print(f"  {name:34}{cell(todo):>14}{cell(hist):>14}")
+
+    def added(t):
+        return t["changed"]["tail"] - t["readsAlone"]["tail"]
+
+    def paired(t):
+        return t["changed"]["addedPaired"]
+
+    print(f"  {'rendering adds (after the answer)':34}{ms(added(todo)) + '  ':>14}"
+          f"{ms(added(hist)) + '  ':>14}")
+    print(f"  {'  (whole refresh, paired rounds)':34}{ms(paired(todo)) + '  ':>14}"
+          f"{ms(paired(hist)) + '  ':>14}")
+    for label, kind in (("rows drawn, one change (max)", "changed"),
+                        ("rows drawn, nothing changed (max)", "unchanged")):
+        print(f"  {label:34}{todo[kind]['maxRows']:>11d}   {hist[kind]['maxRows']:>11d}")
+    t_share = added(todo) / todo["readsAlone"]["reads"]
+    h_share = added(hist) / hist["readsAlone"]["reads"]
+    print(f"goal todo: rendering adds at most 20 % of the reads: {t_share * 100:.1f} %: "
+          + ("met" if t_share <= 0.2 else "MISSED"))
+    print(f"goal history: rendering adds at most 2x the reads: {h_share:.3f}x: "
+          + ("met" if h_share <= 2 else "MISSED"))
+
+    tabs = p["tabs"]
+    print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
+          f"({tabs['historyRows']} rows in the page, {tabs['historyRenders'].get('TaskRowView', 0)} "
+          f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
+          f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
+
+    scroll = p["scroll"]
+    print(f"scrolling the history top to end in {scroll['steps']} steps: {scroll['blank']} of "
+          f"{scroll['looked']} points down the visible list on blank space, at most "
+          f"{scroll['mostRows']} rows in the page (list {scroll['listHeight']} px high)")
+
+    m1 = p["memory-1"]
+    print("web process memory after 10 s idle, history tab (kB):")
+    print(f"  {'':18}{'RSS':>10}{'PSS':>10}{'private dirty':>15}{'anonymous':>11}{'DOM nodes':>11}"
+          f"{'histories alive':>17}")
+    for name, key in (("after 1 refresh", "memory-1"), ("after 60", "memory-60"),
+                      ("after 120", "memory-120")):
+        m = p[key]
+        print(f"  {name:18}{m['Rss']:>10}{m['Pss']:>10}{m['Private_Dirty']:>15}"
+              f"{m['Anonymous']:>11}{m['domNodes']:>11}{m['alive']:>8} of {m['read']:<6}")
+    for name, key in (("growth 1 -> 60", "memory-60"), ("growth 1 -> 120", "memory-120")):
+        m = p[key]
+        print(f"  {name:18}{m['Rss'] - m1['Rss']:>10}{m['Pss'] - m1['Pss']:>10}"
+              f"{m['Private_Dirty'] - m1['Private_Dirty']:>15}"
+              f"{m['Anonymous'] - m1['Anonymous']:>11}{m['domNodes'] - m1['domNodes']:>11}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=20, help="measured rounds per tab (default 20)")
+    args = parser.parse_args()
+    for needed, how in ((PROGRAM, "make build"),
+                        (PAGE / "index.html",
+                         "cmake --build --preset default --target board_bench_page")):
+        if not needed.exists():
+            sys.exit(f"{needed} is missing: run `{how}` first")
+    report(run_bench(args.runs))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,232 @@
+// What the bench program calls in the page: seed, mount the real board on the real store over the
+// real host channel, then time refreshes against the same reads made without a board.
+import { render } from 'preact';
+import { BoardView } from '../src/features/board/BoardView';
+import type { Host } from '../src/lib/host/channel';
+import { HostProvider } from '../src/lib/host/HostContext';
+import * as pageStore from '../src/lib/store/pageStore';
+import { probeStore } from './refreshProbe';
+import { countRenders, type RenderCounts } from './renderCounter';
+import { seed, type Seeded } from './seed';
+import { median, twoFrames } from './timing';
+
+type Tab = 'todo' | 'history';
+
+const COUNTED = ['TaskRowView', 'HistorySectionView', 'BoardList'];
+const WARM_UP = 3;
+
+interface RefreshSample {
+  /** First read to the answer of the last. */
+  reads: number;
+  /** First read until the frame after the render is painted. */
+  painted: number;
+  /** From the answer of the completed tasks until painted: what follows the reads' bulk. */
+  tail: number;
+  renders: RenderCounts;
+}
+
+interface ReadsSample {
+  reads: number;
+  painted: number;
+  /** From the answer of the completed tasks until the frames have passed. */
+  tail: number;
+  /** Each of the four reads on its own. */
+  each: Record<'groups' | 'open' | 'done' | 'setting', number>;
+}
+
+export function createBoardBench(host: Host, root: Element) {
+  const probe = probeStore(pageStore);
+  const renders = countRenders(COUNTED);
+  let seeded: Seeded | undefined;
+  let probeTaskDone = false;
+
+  const $ = (selector: string) => root.querySelector(selector);
+  const shownTab = (): Tab => ($('.titlebar .icon-btn')?.classList.contains('on') ? 'history' : 'todo');
+  const domNodes = () => document.getElementsByTagName('*').length;
+
+  /** One refresh as the quick entry asks for it; retried when the minute timer's ran alongside. */
+  async function timedRefresh(): Promise<RefreshSample> {
+    for (;;) {
+      const before = probe.started;
+      const finished = probe.nextRefresh();
+      renders.take();
+      void host.emit('tasks-changed', null);
+      const { start, historyRead, readsDone } = await finished;
+      await twoFrames();
+      const painted = performance.now();
+      if (probe.started === before + 1) {
+        return { reads: readsDone - start, painted: painted - start, tail: painted - historyRead, renders: renders.take() };
+      }
+    }
+  }
+
+  /** The reads of a refresh, with no board behind them, and then the same wait for a frame. */
+  async function timedReads(): Promise<ReadsSample> {
+    const marks = [performance.now()];
+    await pageStore.listGroups();
+    marks.push(performance.now());
+    await pageStore.listOpenTasksForToday();
+    marks.push(performance.now());
+    await pageStore.listDoneTasks();
+    marks.push(performance.now());
+    await pageStore.getSetting('pin_mode', 'none');
+    marks.push(performance.now());
+    await twoFrames();
+    const [start, groups, open, done, setting] = marks;
+    const painted = performance.now();
+    return {
+      reads: setting - start,
+      painted: painted - start,
+      tail: painted - done,
+      each: { groups: groups - start, open: open - groups, done: done - open, setting: setting - done },
+    };
+  }
+
+  /** Completes the probe task, or reopens it: one row leaves one list and joins the other. */
+  async function changeOneTask(): Promise<void> {
+    probeTaskDone = !probeTaskDone;
+    await pageStore.setTaskDone({ id: seeded!.probeTaskId }, probeTaskDone);
+  }
+
+  async function showTab(tab: Tab): Promise<{ ms: number; renders: RenderCounts }> {
+    if (shownTab() === tab) return { ms: 0, renders: {} };
+    renders.take();
+    const start = performance.now();
+    ($('.titlebar .icon-btn') as HTMLElement).click();
+    await twoFrames();
+    return { ms: performance.now() - start, renders: renders.take() };
+  }
+
+  return {
+    /** Seeds the database, then mounts the board and waits until its first refresh is painted. */
+    async prepare() {
+      seeded = await seed(host);
+      const opened = probe.nextRefresh();
+      renders.take();
+      const start = performance.now();
+      render(
+        <HostProvider scope={{ host, track: () => {} }}>
+          <BoardView store={probe.store} />
+        </HostProvider>,
+        root,
+      );
+      await opened;
+      await twoFrames();
+      return { ...seeded, openMs: performance.now() - start, renders: renders.take(), rows: root.querySelectorAll('.task-item').length };
+    },
+
+    /** Switches to the history tab and back `runs` times; medians of each way. */
+    async switchTabs(runs: number) {
+      const toHistory: number[] = [];
+      const toTodo: number[] = [];
+      let drawn: RenderCounts = {};
+      let rows = 0;
+      await showTab('todo');
+      for (let i = 0; i < runs; i++) {
+        const shown = await showTab('history');
+        toHistory.push(shown.ms);
+        drawn = shown.renders;
+        rows = root.querySelectorAll('.task-item').length;
+        toTodo.push((await showTab('todo')).ms);
+      }
+      return { toHistory: median(toHistory), toTodo: median(toTodo), historyRenders: drawn, historyRows: rows };
+    },
+
+    /** `count` refreshes on `tab`, each after one change, for the memory figure. */
+    async refreshes(tab: Tab, count: number) {
+      await showTab(tab);
+      for (let i = 0; i < count; i++) {
+        await changeOneTask();
+        await timedRefresh();
+      }
+      return { domNodes: domNodes(), rows: root.querySelectorAll('.task-item').length };
+    },
+
+    /** Medians on `tab` of: a refresh after one change, one with nothing changed, the reads alone. */
+    async measure(tab: Tab, runs: number) {
+      await showTab(tab);
+      const changed: RefreshSample[] = [];
+      const unchanged: RefreshSample[] = [];
+      const reads: ReadsSample[] = [];
+      for (let i = 0; i < WARM_UP + runs; i++) {
+        // Every other round the reads alone go first, so neither kind always follows the other.
+        const early = i % 2 === 1 ? await timedReads() : undefined;
+        await changeOneTask();
+        const one = await timedRefresh();
+        const none = await timedRefresh();
+        const alone = early ?? (await timedReads());
+        if (i < WARM_UP) continue;
+        changed.push(one);
+        unchanged.push(none);
+        reads.push(alone);
+      }
+      const summary = (samples: RefreshSample[]) => ({
+        reads: median(samples.map((s) => s.reads)),
+        painted: median(samples.map((s) => s.painted)),
+        tail: median(samples.map((s) => s.tail)),
+        // Paired with the reads alone of the same round, so slow drift of the host cancels out.
+        addedPaired: median(samples.map((s, i) => s.painted - reads[i].painted)),
+        renders: samples[samples.length - 1].renders,
+        maxRows: Math.max(...samples.map((s) => s.renders.TaskRowView ?? 0)),
+      });
+      return {
+        tab,
+        runs,
+        rows: root.querySelectorAll('.task-item').length,
+        changed: summary(changed),
+        unchanged: summary(unchanged),
+        readsAlone: {
+          reads: median(reads.map((r) => r.reads)),
+          painted: median(reads.map((r) => r.painted)),
+          tail: median(reads.map((r) => r.tail)),
+          each: {
+            groups: median(reads.map((r) => r.each.groups)),
+            open: median(reads.map((r) => r.each.open)),
+            done: median(reads.map((r) => r.each.done)),
+            setting: median(reads.map((r) => r.each.setting)),
+          },
+        },
+      };
+    },
+
+    /**
+     * Scrolls the history from the top to the end in `steps` steps and looks, after each step's
+     * frames, at points down the visible list: how many land on blank space standing in for rows
+     * that should have been drawn, and how many rows the page holds at most.
+     */
+    async scrollHistory(steps: number) {
+      await showTab('history');
+      const list = $('.list') as HTMLElement;
+      let blank = 0;
+      let looked = 0;
+      let mostRows = 0;
+      const end = list.scrollHeight - list.clientHeight;
+      for (let i = 0; i <= steps; i++) {
+        list.scrollTop = Math.round((end * i) / steps);
+        await twoFrames();
+        mostRows = Math.max(mostRows, root.querySelectorAll('.task-item').length);
+        const box = list.getBoundingClientRect();
+        for (let y = box.top + 2; y < box.bottom - 2; y += 8) {
+          looked++;
+          if (document.elementFromPoint(box.left + box.width / 2, y)?.getAttribute('aria-hidden') === 'true') blank++;
+        }
+      }
+      list.scrollTop = 0;
+      await twoFrames();
+      return { steps, looked, blank, mostRows, listHeight: list.scrollHeight };
+    },
+
+    /** The reads alone, `runs` times, for a quick look at the channel. */
+    async reads(runs: number) {
+      const samples: ReadsSample[] = [];
+      for (let i = 0; i < runs; i++) samples.push(await timedReads());
+      return samples;
+    },
+
+    domNodes,
+    /** Of the completed-task lists the board has read, how many are still alive. */
+    histories: () => probe.histories(),
+  };
+}
+
+export type BoardBench = ReturnType<typeof createBoardBench>;

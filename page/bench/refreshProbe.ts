@@ -1,0 +1,60 @@
+// The board's store with marks in every refresh: its first read (the groups) starts it, then the
+// answer of the completed tasks, then the answer of its last read (the pin mode) ends its reads.
+// Everything else passes through.
+import type { BoardStore } from '../src/features/board/boardModel';
+
+export interface RefreshMarks {
+  start: number;
+  /** The answer of the completed tasks, the read that dwarfs the others. */
+  historyRead: number;
+  readsDone: number;
+}
+
+export function probeStore(store: BoardStore) {
+  let started = 0;
+  let start = 0;
+  let historyRead = 0;
+  let waiting: ((marks: RefreshMarks) => void) | undefined;
+  // Every history the board was handed: once it has moved on, nothing should hold one.
+  const histories: WeakRef<object>[] = [];
+
+  const probed: BoardStore = {
+    ...store,
+    listGroups() {
+      started++;
+      start = performance.now();
+      return store.listGroups();
+    },
+    async listDoneTasks() {
+      const rows = await store.listDoneTasks();
+      historyRead = performance.now();
+      histories.push(new WeakRef(rows));
+      return rows;
+    },
+    async getSetting(key, fallback) {
+      const value = await store.getSetting(key, fallback);
+      if (key === 'pin_mode' && waiting) {
+        const done = waiting;
+        waiting = undefined;
+        done({ start, historyRead, readsDone: performance.now() });
+      }
+      return value;
+    },
+  };
+
+  return {
+    store: probed,
+    /** How many refreshes have started so far (the minute timer's included). */
+    get started() {
+      return started;
+    },
+    /** How many of the histories read so far are still alive. */
+    histories() {
+      return { read: histories.length, alive: histories.filter((ref) => ref.deref() !== undefined).length };
+    },
+    /** The marks of the next refresh to finish its reads. */
+    nextRefresh(): Promise<RefreshMarks> {
+      return new Promise((resolve) => (waiting = resolve));
+    },
+  };
+}
