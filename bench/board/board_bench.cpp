@@ -22,6 +22,9 @@
 #include "autostart/autostart_service.h"
 #include "base/embedded_file.h"
 #include "directory_page.h"
+#include "fakes/fake_hotkey_backend.h"
+#include "fakes/fake_single_copy.h"
+#include "fakes/fake_tray_backend.h"
 #include "page_script.h"
 #include "platform/linux/gdk_screen.h"
 #include "platform/linux/glib_main_thread.h"
@@ -97,9 +100,13 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   static NoAutostart autostart;
+  // The program's own keys, tray icon and one-copy lock stay out of a measurement of the board.
+  static testing::FakeHotkeyBackend hotkeys;
+  static testing::FakeTrayBackend tray;
+  static testing::FakeSingleCopyLock single_copy;
   const ShellConfig& config = shell_config();
-  auto* app =
-      new Application(config, {shell, user_dirs, screen, main_thread, pointer_probes, autostart});
+  auto* app = new Application(config, {shell, user_dirs, screen, main_thread, pointer_probes,
+                                       autostart, hotkeys, tray, single_copy});
   app->migrations.add(kTodoDatabase, builtin_migrations());
   install_host_commands(*app);
   connect_application(*app);
