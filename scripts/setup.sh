@@ -23,6 +23,8 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
   # the tray's tests: an XEmbed tray, and the bus helpers' GObject bindings
   trayer python3-gi
+  # an XSETTINGS manager, to switch the colour scheme while the program runs
+  xsettingsd
   # benchmarks
   time libbenchmark-dev sqlite3
 )
