@@ -45,6 +45,7 @@ bench: build
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 	@node bench/store_refresh.mjs
+	@python3 bench/quick_entry.py
 
 clean:
 	rm -rf build
