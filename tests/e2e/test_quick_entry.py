@@ -56,10 +56,11 @@ class ProgramSession(unittest.TestCase):
         finally:
             db.close()
         self.desktop.start_program({"QUILLET_STARTUP_TRACE": "1"})
+        self.addCleanup(self.assert_still_running)
         self.board = self.desktop.wait_window(BOARD, only_visible=True, timeout=30)
         wait_until(lambda: all(f"page-ready {label} " in self.desktop.program_stderr()
                                for label in ("main", "entry")), timeout=30, what="both pages")
-        self.entry = self.desktop.find_windows(ENTRY)[0]
+        self.entry = wait_until(self.the_entry_window, what="the quick entry's one window")
         info = self.desktop.window_info(self.board)
         self.origin = (info["x"], info["y"])
         # The group's chip carries its colour's dot once the board has drawn its first reload.
@@ -68,6 +69,15 @@ class ProgramSession(unittest.TestCase):
         wait_until(lambda: self.active() == self.board, what="the board to have the focus")
 
     # --- what the database and the X server hold ---------------------------------------------
+
+    def assert_still_running(self):
+        self.assertIsNone(self.desktop.program.poll(), self.desktop.program_stderr())
+
+    def the_entry_window(self):
+        # Only a window that lives on counts: a search may also meet one already being destroyed.
+        found = [w for w in self.desktop.find_windows(ENTRY)
+                 if self.desktop.run(["xwininfo", "-id", str(w)], check=False)]
+        return found[0] if len(found) == 1 else None
 
     def rows(self, query, *values):
         db = sqlite3.connect(f"file:{self.db_file}?mode=ro", uri=True)
@@ -171,7 +181,7 @@ class QuickEntry(ProgramSession):
 
     def test_keys_typed_right_after_the_hotkey_all_arrive(self):
         expected = []
-        for n, line in enumerate(("abcdefghij0123456789", "quick20charsNoPause9", "ZYXWVUTSRQponmlkji01")):
+        for n, line in enumerate(("ZYXWVUTSRQponmlkji01", "abcdefghij0123456789", "quick20charsNoPause9")):
             with self.subTest(round=n):
                 # One stream of keys, as a fast typist's: no pause after the hotkey.
                 self.desktop.run(["xdotool", "key", QUICK_ENTRY_KEYS, "type", "--delay", "12",
@@ -200,7 +210,6 @@ class QuickEntry(ProgramSession):
         self.desktop.key("Return")  # the same text, still in the input
         self.wait_tasks([("keep me", None, TODAY)], "the kept text saved once the table is back")
         self.wait_entry_hidden()
-        self.assertIsNone(self.desktop.program.poll(), self.desktop.program_stderr())
 
 
 class SchemeChangeWhileRunning(ProgramSession):
