@@ -10,8 +10,12 @@ namespace {
 // Long enough for any window manager's focus move, short enough that a refused focus leaves
 // the user's keyboard alone again at once.
 constexpr guint kLongestHoldMs = 1000;
-// A key still held keeps the keyboard a while longer, up to this.
-constexpr guint kLongestHandOverMs = 3000;
+// A key still held keeps the keyboard a while longer: looked at this often, up to this long.
+constexpr guint kKeysUpPollMs = 10;
+constexpr guint kLongestHandOverPolls = 300;
+
+// The keyboard grab is the client's, not a window's: one catcher holds it at a time.
+KeyCatcher* holder = nullptr;
 
 bool any_key_down(Display* display) {
   char keys[32] = {};
@@ -30,6 +34,8 @@ KeyCatcher::~KeyCatcher() {
 
 void KeyCatcher::start(GdkWindow* target) {
   if (active() || target == nullptr) return;
+  // Keys typed before this second request were meant for the first window.
+  if (holder != nullptr) holder->hand_over_now();
   GdkDisplay* display = gdk_window_get_display(target);
   if (!GDK_IS_X11_DISPLAY(display)) return;
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
@@ -40,6 +46,7 @@ void KeyCatcher::start(GdkWindow* target) {
     return;
   }
   target_ = GDK_WINDOW(g_object_ref(target));
+  holder = this;
   gdk_window_add_filter(root_, filter, this);
   timeout_ = g_timeout_add(kLongestHoldMs, on_timeout, this);
 }
@@ -52,10 +59,17 @@ void KeyCatcher::deliver() {
   // not to the root window where the hotkey waits for it: the hotkey would stay "held".
   if (any_key_down(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(target_)))) {
     handing_over_ = true;
+    polls_left_ = kLongestHandOverPolls;
     if (timeout_ != 0) g_source_remove(timeout_);
-    timeout_ = g_timeout_add(kLongestHandOverMs, on_timeout, this);
+    timeout_ = g_timeout_add(kKeysUpPollMs, on_timeout, this);
     return;
   }
+  finish();
+}
+
+void KeyCatcher::hand_over_now() {
+  for (GdkEvent* event : held_) pass_on(event);
+  held_.clear();
   finish();
 }
 
@@ -85,6 +99,7 @@ void KeyCatcher::release() {
   XUngrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(root_)), CurrentTime);
   target_ = nullptr;
   handing_over_ = false;
+  if (holder == this) holder = nullptr;
 }
 
 void KeyCatcher::hold(const XKeyEvent& key, bool press) {
@@ -111,7 +126,6 @@ void KeyCatcher::hold(const XKeyEvent& key, bool press) {
     return;
   }
   pass_on(event);
-  if (!press && !any_key_down(GDK_DISPLAY_XDISPLAY(display))) finish();
 }
 
 GdkFilterReturn KeyCatcher::filter(GdkXEvent* raw, GdkEvent*, gpointer self) {
@@ -126,15 +140,22 @@ GdkFilterReturn KeyCatcher::filter(GdkXEvent* raw, GdkEvent*, gpointer self) {
 
 gboolean KeyCatcher::on_timeout(gpointer self) {
   auto* catcher = static_cast<KeyCatcher*>(self);
-  catcher->timeout_ = 0;
+  bool again = false;
   guard_callback("held keys", [&] {
-    if (catcher->handing_over_) {
+    if (!catcher->handing_over_) {
+      catcher->timeout_ = 0;
+      catcher->deliver();  // the focus never came; the keys were meant for the window all the same
+      return;
+    }
+    // Polled rather than followed: the hotkey's own filter takes its key's release first.
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(catcher->root_));
+    again = any_key_down(xdisplay) && --catcher->polls_left_ > 0;
+    if (!again) {
+      catcher->timeout_ = 0;
       catcher->finish();
-    } else {
-      catcher->deliver();
     }
   });
-  return G_SOURCE_REMOVE;
+  return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 }  // namespace quillet

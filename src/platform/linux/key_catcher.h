@@ -36,6 +36,7 @@ class KeyCatcher {
   static gboolean on_timeout(gpointer self);
 
   void hold(const XKeyEvent& key, bool press);
+  void hand_over_now();
   void pass_on(GdkEvent* event);
   void finish();
   void release();
@@ -43,7 +44,8 @@ class KeyCatcher {
   GdkWindow* target_ = nullptr;  // referenced while active
   GdkWindow* root_ = nullptr;
   guint timeout_ = 0;
-  bool handing_over_ = false;  // the target has the focus; waiting for the keys to be up
+  bool handing_over_ = false;
+  guint polls_left_ = 0;  // the target has the focus; waiting for the keys to be up
   std::vector<GdkEvent*> held_;
 };
 
