@@ -17,7 +17,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
       handler_(handler),
       window_(new_app_window(window_spec, GTK_WIDGET(view), icons)),
       focus_([this](bool focused) {
-        if (focused) keys_.deliver();
+        if (focused) keys_.deliver_soon();
         emit(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
       }),
       page_(view, [this](WindowEvent event) { emit(event); }) {

@@ -51,6 +51,12 @@ void KeyCatcher::start(GdkWindow* target) {
   timeout_ = g_timeout_add(kLongestHoldMs, on_timeout, this);
 }
 
+void KeyCatcher::deliver_soon() {
+  if (!active() || handing_over_) return;
+  if (timeout_ != 0) g_source_remove(timeout_);
+  timeout_ = g_idle_add(on_timeout, this);
+}
+
 void KeyCatcher::deliver() {
   if (!active() || handing_over_) return;
   for (GdkEvent* event : held_) pass_on(event);

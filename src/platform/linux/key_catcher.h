@@ -26,6 +26,10 @@ class KeyCatcher {
   // no key is down; until then the keys go on to the target as they come.
   void deliver();
 
+  // The same, once the events waiting now (the focus change among them) have been handled: keys
+  // that reach the window before GTK knows it has the focus are dropped.
+  void deliver_soon();
+
   // Lets the keyboard go and drops the keys held back.
   void drop();
 
