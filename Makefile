@@ -53,6 +53,7 @@ bench: build
 	@node bench/store_refresh.mjs
 	@cmake --build --preset default --target board_bench_page
 	@python3 bench/board_refresh.py
+	@python3 bench/quick_entry.py
 
 # The Debian package of the default build (optimised, with debug information stripped).
 package: setup

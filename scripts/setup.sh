@@ -26,6 +26,8 @@ packages=(
   # the Debian package and its checks: Debian's own, the desktop entry's, the metainfo's, the
   # icon cache the installed package updates
   dpkg-dev file lintian desktop-file-utils appstream gtk-update-icon-cache
+  # an XSETTINGS manager, to switch the colour scheme while the program runs
+  xsettingsd
   # benchmarks
   time libbenchmark-dev sqlite3
 )

@@ -4,6 +4,7 @@ Every process the rig starts is remembered by its PID and ended in `close()`, th
 whole process group included (its WebKit helpers live there).
 """
 
+import ctypes
 import json
 import os
 import re
@@ -37,8 +38,12 @@ def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, width=1280, height=800, theme=None):
+    def __init__(self, width=1280, height=800, theme=None, xsettings_theme=None):
+        """`theme` fixes GTK_THEME for the whole run; `xsettings_theme` instead starts an XSETTINGS
+        manager announcing that theme name, which `set_xsettings_theme` changes while programs
+        run, as a desktop's appearance switch does."""
         self.width, self.height = width, height
+        self._xsettings = None
         self.home = Path(tempfile.mkdtemp(prefix="quillet-e2e-"))
         self._procs = []  # (Popen, kill whole group?)
         self.env = self._fresh_env(theme)
@@ -46,6 +51,8 @@ class Desktop:
             self._start_xvfb()
             self._start_dbus()
             self._start_openbox()
+            if xsettings_theme:
+                self._start_xsettings(xsettings_theme)
         except BaseException:
             self.close()
             raise
@@ -120,6 +127,38 @@ class Desktop:
         wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                    check=False),
                    what="the window manager")
+
+    def _start_xsettings(self, theme_name):
+        self._xsettings_conf = self.home / "xsettingsd.conf"
+        self._xsettings_conf.write_text(f'Net/ThemeName "{theme_name}"\n')
+        self._xsettings = self._spawn(["xsettingsd", "-c", str(self._xsettings_conf)],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.selection_owner("_XSETTINGS_S0"), what="the XSETTINGS manager")
+
+    def selection_owner(self, name):
+        """The X window owning the selection `name` on this display, or 0."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetSelectionOwner.restype = ctypes.c_ulong
+        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        display = x.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RigError(f"cannot open display {self.display}")
+        try:
+            return x.XGetSelectionOwner(display, x.XInternAtom(display, name.encode(), 0))
+        finally:
+            x.XCloseDisplay(display)
+
+    def set_xsettings_theme(self, theme_name):
+        """Announces another GTK theme name to every program on this display."""
+        if self._xsettings is None:
+            raise RigError("this desktop runs no XSETTINGS manager")
+        self._xsettings_conf.write_text(f'Net/ThemeName "{theme_name}"\n')
+        self._xsettings.send_signal(signal.SIGHUP)
 
     # --- the program ----------------------------------------------------------------------
 
@@ -270,6 +309,12 @@ class Desktop:
             if m:
                 counts["#" + m.group(2).lower()] = int(m.group(1))
         return counts
+
+    def pixels(self, x, y, width, height, shot=None):
+        """The rectangle's raw RGB bytes, to tell whether anything in it was drawn anew."""
+        shot = shot or self.screenshot()
+        return self.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                         "-depth", "8", "rgb:-"], binary=True)
 
     def window_colours(self, wid):
         info = self.window_info(wid)

@@ -17,6 +17,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
       handler_(handler),
       window_(new_app_window(window_spec, GTK_WIDGET(view), icons)),
       focus_([this](bool focused) {
+        if (focused) keys_.deliver_soon();
         emit(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
       }),
       page_(view, [this](WindowEvent event) { emit(event); }) {
@@ -30,6 +31,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
 }
 
 GtkAppWindow::~GtkAppWindow() {
+  keys_.drop();
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -40,6 +42,7 @@ Outcome GtkAppWindow::show() {
 }
 
 Outcome GtkAppWindow::hide() {
+  keys_.drop();
   gtk_widget_hide(GTK_WIDGET(window_));
   return Outcome::ok();
 }
@@ -100,6 +103,7 @@ Outcome GtkAppWindow::present_with_focus(InputTime when) {
   if (time == GDK_CURRENT_TIME && native() != nullptr) time = gdk_x11_get_server_time(native());
   present_on_map_ =
       gtk_widget_get_mapped(GTK_WIDGET(window_)) ? std::nullopt : std::optional<guint32>(time);
+  if (!focus_.has_focus()) keys_.start(native());
   gtk_window_present_with_time(window_, time);
   return Outcome::ok();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/focus_grab_watch.h"
+#include "platform/linux/key_catcher.h"
 #include "platform/linux/page_view.h"
 #include "platform/window_config.h"
 #include "platform/window_layer.h"
@@ -57,6 +58,7 @@ class GtkAppWindow final : public Window {
   const WindowSpec spec_;  // a copy: the caller's may be a temporary
   const WindowEventHandler& handler_;
   GtkWindow* window_;
+  KeyCatcher keys_;       // what is typed between a focus request and the focus itself
   FocusGrabWatch focus_;  // the source of its focus events and of facts().focused
   PageView page_;
   std::optional<guint32> present_on_map_;  // the time of a focus request made before the map
