@@ -114,7 +114,7 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   // The board window only: it is the one the board's page runs in.
   const auto board_spec =
       std::find_if(config.windows.begin(), config.windows.end(),
-                   [](const WindowSpec& spec) { return spec.label == kBoardLabel; });
+                   [](const WindowSpec& window) { return window.label == kBoardLabel; });
   if (board_spec == config.windows.end()) fail("no board window in the configuration");
   const WindowSpec& board = *board_spec;
   if (auto created = shell.create_window(board); !created.is_ok()) fail(created.message());

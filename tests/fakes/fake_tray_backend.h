@@ -12,11 +12,11 @@ namespace quillet::testing {
 // Keeps what the core put up; the test plays the user by calling the stored handlers.
 class FakeTrayBackend final : public TrayBackend {
  public:
-  Outcome show(const TrayIconSpec& spec, TrayMenuHandler menu, TrayIconHandler icon) override {
+  Outcome show(const TrayIconSpec& wanted, TrayMenuHandler menu, TrayIconHandler icon) override {
     log.push_back("show");
     if (on_show) on_show();
     if (show_error) return Outcome::error(*show_error);
-    shown = spec;
+    shown = wanted;
     on_menu = std::move(menu);
     on_icon = std::move(icon);
     return Outcome::ok();
