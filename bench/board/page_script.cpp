@@ -5,23 +5,6 @@
 
 namespace quillet::bench {
 
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds duration) {
-  // The tick bounds each blocking iteration, so the deadline holds on an idle loop.
-  const guint tick = g_timeout_add(
-      5, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  bool met = true;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      met = false;
-      break;
-    }
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  g_source_remove(tick);
-  return met;
-}
-
 namespace {
 
 struct Pending {

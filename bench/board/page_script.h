@@ -3,10 +3,10 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include "base/outcome.h"
+#include "platform/linux/spin_until.h"
 
 namespace quillet::bench {
 
@@ -15,7 +15,6 @@ namespace quillet::bench {
 Result<std::string> run_in_page(WebKitWebView* view, const std::string& body,
                                 std::chrono::seconds timeout);
 
-// Turns the main loop for `duration`, or until `done` returns true.
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds duration);
+using testing::spin_until;
 
 }  // namespace quillet::bench

@@ -31,27 +31,13 @@
 #include "platform/linux/glib_main_thread.h"
 #include "platform/linux/gtk_app_window.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/spin_until.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet::x11test {
 
-inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  // Blocking iterations answer events at once; the tick bounds each wait so the deadline holds.
-  const guint tick = g_timeout_add(
-      5, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool met = true;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      met = false;
-      break;
-    }
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  g_source_remove(tick);
-  return met;
-}
+using testing::spin_until;
 
 // Whether the X server shows the window now. GDK reports a window viewable as soon as it asks
 // for the map, before the window manager has carried the request out.
