@@ -4,7 +4,6 @@ Every process the rig starts is remembered by its PID and ended in `close()`, th
 whole process group included (its WebKit helpers live there).
 """
 
-import ctypes
 import json
 import os
 import re
@@ -15,6 +14,8 @@ import subprocess
 import tempfile
 import time
 from pathlib import Path
+
+from xlib import libx11
 
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = ROOT / "build" / "quillet"
@@ -135,16 +136,22 @@ class Desktop:
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: self.selection_owner("_XSETTINGS_S0"), what="the XSETTINGS manager")
 
+    def run_second_copy(self, env=None, timeout=60):
+        """Starts another copy of the program on this desktop and waits for it to end: its exit
+        status and standard error."""
+        second = subprocess.Popen([str(BINARY)], env=env or self.env, start_new_session=True,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            _, stderr = second.communicate(timeout=timeout)
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+        return second.returncode, stderr
+
     def selection_owner(self, name):
         """The X window owning the selection `name` on this display, or 0."""
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XGetSelectionOwner.restype = ctypes.c_ulong
-        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x = libx11()
         display = x.XOpenDisplay(self.display.encode())
         if not display:
             raise RigError(f"cannot open display {self.display}")

@@ -10,7 +10,8 @@ import sys
 import time
 import unittest
 
-from rig import BINARY, ROOT, Desktop, wait_until
+from rig import Desktop, wait_until
+from xlib import libx11
 
 BOARD, ENTRY = "Quillet", "快速录入"
 QUICK_ENTRY_KEYS, BOARD_KEYS = "ctrl+shift+space", "ctrl+shift+b"
@@ -54,14 +55,7 @@ class XkbState(ctypes.Structure):
 
 def lock_on(desktop, keysym_name):
     """Whether the lock key `keysym_name` is on in the server, read through XKB."""
-    x = ctypes.CDLL("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    x.XStringToKeysym.restype = ctypes.c_ulong
-    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x.XkbKeysymToModifiers.restype = ctypes.c_uint
-    x.XkbKeysymToModifiers.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x = libx11()
     x.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(XkbState)]
     state = XkbState()
     display = x.XOpenDisplay(desktop.display.encode())
@@ -71,12 +65,6 @@ def lock_on(desktop, keysym_name):
         return mask != 0 and (state.locked_mods & mask) == mask
     finally:
         x.XCloseDisplay(display)
-
-
-def quick_entry_saves():
-    """Whether the quick entry's page already saves what is typed into it."""
-    folder = ROOT / "page" / "src" / "features" / "quick-entry"
-    return any("lib/store" in path.read_text() for path in folder.rglob("*.ts*"))
 
 
 class RunningProgram(unittest.TestCase):
@@ -147,8 +135,6 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(self.mapped(self.board), "the board stays where it was")
 
     def test_a_line_typed_into_the_quick_entry_is_saved(self):
-        if not quick_entry_saves():
-            self.skipTest("the quick entry's page does not save yet")
         db_file = self.desktop.home / "data" / "com.quillhaus.app" / "todo.db"
 
         def contents():
@@ -252,16 +238,8 @@ class OneCopy(unittest.TestCase):
             board = desktop.wait_window(BOARD, only_visible=True, timeout=30)
             wait_until(lambda: "page-ready entry " in desktop.program_stderr(), timeout=30,
                        what="the first copy's quick entry")
-            second = subprocess.Popen([str(BINARY)], env=desktop.env, start_new_session=True,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                      text=True)
-            try:
-                _, stderr = second.communicate(timeout=60)
-            finally:
-                if second.poll() is None:
-                    second.kill()
-                    second.wait()
-            self.assertNotEqual(second.returncode, 0)
+            returncode, stderr = desktop.run_second_copy()
+            self.assertNotEqual(returncode, 0)
             self.assertIn(DIAGNOSTIC + "Ctrl+Shift+Space\n", stderr)
 
             self.assertIsNone(desktop.program.poll(), "the first copy runs on")

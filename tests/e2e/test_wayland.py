@@ -77,16 +77,8 @@ class ThroughThePortal(unittest.TestCase):
             wait_until(lambda: desktop.window_info(entry)["map_state"] == "IsViewable",
                        what="the quick entry from the portal's shortcut")
 
-            second = subprocess.Popen([str(BINARY)], env=dict(desktop.env, **WAYLAND),
-                                      start_new_session=True, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE, text=True)
-            try:
-                _, stderr = second.communicate(timeout=60)
-            finally:
-                if second.poll() is None:
-                    second.kill()
-                    second.wait()
-            self.assertNotEqual(second.returncode, 0)
+            returncode, stderr = desktop.run_second_copy(env=dict(desktop.env, **WAYLAND))
+            self.assertNotEqual(returncode, 0)
             self.assertIn(DIAGNOSTIC, stderr)
             self.assertEqual(len(self.portal_calls(desktop)), 3, "the second copy bound nothing")
             self.assertIsNone(program.poll(), "the first copy runs on")
