@@ -10,6 +10,7 @@ import re
 import select
 import shutil
 import signal
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -183,16 +184,24 @@ class Desktop:
     def program_stderr(self):
         return self._stderr_path.read_text(errors="replace")
 
-    def create_database(self):
-        """Makes the program's database file as its own first start would, so that a test can
-        fill it before the program starts; returns its path."""
+    def create_database(self, seed=None):
+        """Makes the program's database file as its own first start would and runs the SQL script
+        `seed` on it, so that a test can fill it before the program starts; returns its path."""
         request = {"id": 1, "op": "load", "args": {"db": "sqlite:todo.db"}}
         result = subprocess.run([str(BRIDGE_HARNESS)], env=self.env, capture_output=True,
                                 text=True, timeout=30, input=json.dumps(request) + "\n")
         replies = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
         if not replies or replies[0].get("ok") is not True:
             raise RigError(f"could not create the database: {result.stdout} {result.stderr}")
-        return Path(self.env["XDG_DATA_HOME"]) / "com.quillhaus.app" / "todo.db"
+        db_file = Path(self.env["XDG_DATA_HOME"]) / "com.quillhaus.app" / "todo.db"
+        if seed:
+            db = sqlite3.connect(db_file)
+            try:
+                db.executescript(seed)
+                db.commit()
+            finally:
+                db.close()
+        return db_file
 
     # --- X helpers --------------------------------------------------------------------------
 

@@ -69,13 +69,7 @@ class BoardSession(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.close)
-        self.db_file = self.desktop.create_database()
-        db = sqlite3.connect(self.db_file)
-        try:
-            db.executescript(self.seed.replace("{today}", TODAY))
-            db.commit()
-        finally:
-            db.close()
+        self.db_file = self.desktop.create_database(self.seed.replace("{today}", TODAY))
         self.before_program()
         self.desktop.start_program()
         self.board = self.desktop.wait_window("Quillet", only_visible=True, timeout=30)

@@ -48,13 +48,7 @@ class ProgramSession(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(theme=self.theme, xsettings_theme=self.xsettings_theme)
         self.addCleanup(self.desktop.close)
-        self.db_file = self.desktop.create_database()
-        db = sqlite3.connect(self.db_file)
-        try:
-            db.executescript(self.seed.replace("{today}", TODAY))
-            db.commit()
-        finally:
-            db.close()
+        self.db_file = self.desktop.create_database(self.seed.replace("{today}", TODAY))
         self.desktop.start_program({"QUILLET_STARTUP_TRACE": "1"})
         self.addCleanup(self.assert_still_running)
         self.board = self.desktop.wait_window(BOARD, only_visible=True, timeout=30)

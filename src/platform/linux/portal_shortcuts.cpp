@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/dbus_call_result.h"
 #include "platform/linux/portal_trigger.h"
 
 namespace quillet {
@@ -13,10 +14,6 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry";
 constexpr guint32 kAnswered = 0, kDeclined = 1;
-
-std::string error_text(const GErrorPtr& error) {
-  return error ? error->message : "unknown error";
-}
 
 // What one request waits for, on a main context of its own so that nothing else of the program
 // runs meanwhile.
@@ -53,14 +50,12 @@ void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*
 void on_called(GObject* bus, GAsyncResult* result, gpointer data) {
   auto& waiting = *static_cast<Waiting*>(data);
   waiting.call_pending = false;
-  GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
-  GErrorPtr error(raw);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return;
-  }
-  waiting.finish(error_text(error));
+  guard_callback(
+      "portal call",
+      [&] {
+        if (auto failed = finish_call(bus, result)) waiting.finish(*failed);
+      },
+      [&](const std::string& what) { waiting.finish(what); });
 }
 
 gboolean on_timeout(gpointer data) {

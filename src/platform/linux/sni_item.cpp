@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/dbus_call_result.h"
 #include "platform/linux/sni_watcher.h"
 
 namespace quillet {
@@ -54,21 +55,14 @@ GVariant* no_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-std::string error_text(const GErrorPtr& error) {
-  return error ? error->message : "unknown error";
-}
-
 void report_registration(GObject* bus, GAsyncResult* result, gpointer) {
-  GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
-  GErrorPtr error(raw);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return;
-  }
   // Nothing to answer to: the icon appears once a watcher accepts it.
-  std::fprintf(stderr, "quillet: the notification area refused the tray icon: %s\n",
-               error ? error->message : "unknown error");
+  guard_callback("tray icon registration", [&] {
+    if (auto failed = finish_call(bus, result)) {
+      std::fprintf(stderr, "quillet: the notification area refused the tray icon: %s\n",
+                   failed->c_str());
+    }
+  });
 }
 
 }  // namespace
