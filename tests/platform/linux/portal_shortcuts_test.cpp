@@ -74,6 +74,22 @@ class PortalShortcutsTest : public ::testing::Test {
     g_variant_unref(reply);
   }
 
+  // Both keys grabbed through the choice of backend, with a fake X grab behind it: what the X grab
+  // was asked for, and what was said on standard error meanwhile.
+  struct Grabbed {
+    std::vector<std::string> x_attempts;
+    std::string said;
+  };
+  Grabbed grab_both() {
+    auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
+    auto& x = *x_grab;
+    ChosenHotkeys chosen(std::move(x_grab), shortcuts());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(chosen.grab(kQuick).is_ok());
+    EXPECT_TRUE(chosen.grab(kBoard).is_ok());
+    return {x.attempts, ::testing::internal::GetCapturedStderr()};
+  }
+
   testing::PrivateBus bus;
   GObjectPtr<GDBusConnection> ours = bus.connect();
   std::optional<testing::StandInProcess> portal;
@@ -128,14 +144,8 @@ TEST_F(PortalShortcutsTest, AShortcutNeverGrabbedIsNotReported) {
 
 TEST_F(PortalShortcutsTest, ADeclinedBindFallsBackToTheXGrabWithOneLine) {
   start_portal({"--decline"});
-  auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
-  auto& x = *x_grab;
-  ChosenHotkeys chosen(std::move(x_grab), shortcuts());
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(chosen.grab(kQuick).is_ok());
-  EXPECT_TRUE(chosen.grab(kBoard).is_ok());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
+  const auto [x_attempts, said] = grab_both();
+  EXPECT_THAT(x_attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
   EXPECT_THAT(said, HasSubstr("declined"));
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
@@ -145,14 +155,8 @@ TEST_F(PortalShortcutsTest, AMissingPortalFallsBackToTheXGrab) {
     SCOPED_TRACE(running ? "portal without global shortcuts" : "no portal");
     if (running) start_portal({"--no-shortcuts"});
     EXPECT_FALSE(portal_offers_shortcuts(ours.get()));
-    auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
-    auto& x = *x_grab;
-    ChosenHotkeys chosen(std::move(x_grab), shortcuts());
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(chosen.grab(kQuick).is_ok());
-    EXPECT_TRUE(chosen.grab(kBoard).is_ok());
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
+    const auto [x_attempts, said] = grab_both();
+    EXPECT_THAT(x_attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent } from '@testing-library/preact';
-import { options, type VNode } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mountBoard, openBoard, settle, task, work } from './boardFixture';
+import { countRenders } from '../../support/countRenders';
 
 afterEach(cleanup);
 
@@ -77,27 +77,6 @@ describe('board lifecycle', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 });
-
-// Counts the renders of a component's own function by name: a memoised one skipped by a reload is
-// not rendered at all.
-function countRenders(name: string) {
-  const before = options.diffed;
-  let count = 0;
-  options.diffed = (vnode: VNode) => {
-    if (typeof vnode.type === 'function' && vnode.type.name === name) count++;
-    before?.(vnode);
-  };
-  return {
-    take() {
-      const n = count;
-      count = 0;
-      return n;
-    },
-    stop() {
-      options.diffed = before;
-    },
-  };
-}
 
 describe('reloads', () => {
   const fill = (d: Parameters<NonNullable<Parameters<typeof mountBoard>[0]>>[0]) => {

@@ -1,11 +1,11 @@
 // A long history on the board: only the rows near the visible part of the list are drawn, blank
 // space of their height stands in for the rest, and scrolling brings every row in.
 import { cleanup, fireEvent } from '@testing-library/preact';
-import { options, type VNode } from 'preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_LAYOUT } from '../../../src/features/board/historyWindow';
 import type { Task } from '../../../src/lib/store/types';
 import { type Board, home, openBoard, settle, task, work } from './boardFixture';
+import { countRenders } from '../../support/countRenders';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -157,23 +157,3 @@ describe('a long history', () => {
     }
   });
 });
-
-// Counts the renders of a component's own function by name.
-function countRenders(name: string) {
-  const before = options.diffed;
-  let count = 0;
-  options.diffed = (vnode: VNode) => {
-    if (typeof vnode.type === 'function' && vnode.type.name === name) count++;
-    before?.(vnode);
-  };
-  return {
-    take() {
-      const n = count;
-      count = 0;
-      return n;
-    },
-    stop() {
-      options.diffed = before;
-    },
-  };
-}
