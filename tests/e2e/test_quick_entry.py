@@ -175,10 +175,13 @@ class QuickEntry(ProgramSession):
 
     def test_keys_typed_right_after_the_hotkey_all_arrive(self):
         expected = []
-        for n, line in enumerate(("ZYXWVUTSRQponmlkji01", "abcdefghij0123456789", "quick20charsNoPause9")):
-            with self.subTest(round=n):
-                # One stream of keys, as a fast typist's: no pause after the hotkey.
-                self.desktop.run(["xdotool", "key", QUICK_ENTRY_KEYS, "type", "--delay", "12",
+        # One stream of keys, as a fast typist's: no pause after the hotkey; then as fast as the
+        # server takes them, which sends many keys while the keyboard is being let go.
+        for line, delay in (("ZYXWVUTSRQponmlkji01", "12"), ("abcdefghij0123456789", "12"),
+                            ("quick20charsNoPause9", "0"), ("nopause0123456789xyz", "0"),
+                            ("ABCDEFGHIJklmnopqrst", "0")):
+            with self.subTest(line=line, delay=delay):
+                self.desktop.run(["xdotool", "key", QUICK_ENTRY_KEYS, "type", "--delay", delay,
                                   line])
                 self.desktop.run(["xdotool", "key", "Return"])
                 expected.append((line, None, TODAY))

@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/late_keys.h"
 
 namespace quillet {
 namespace {
@@ -59,7 +60,7 @@ void KeyCatcher::deliver_soon() {
 
 void KeyCatcher::deliver() {
   if (!active() || handing_over_) return;
-  for (GdkEvent* event : held_) pass_on(event);
+  for (GdkEvent* event : held_) put_key_event(target_, event);
   held_.clear();
   // Letting the keyboard go while a key is down would send its release to the focused window,
   // not to the root window where the hotkey waits for it: the hotkey would stay "held".
@@ -70,24 +71,25 @@ void KeyCatcher::deliver() {
     timeout_ = g_timeout_add(kKeysUpPollMs, on_timeout, this);
     return;
   }
-  finish();
+  finish(true);
 }
 
 void KeyCatcher::hand_over_now() {
-  for (GdkEvent* event : held_) pass_on(event);
+  for (GdkEvent* event : held_) put_key_event(target_, event);
   held_.clear();
-  finish();
+  finish(true);
 }
 
-void KeyCatcher::pass_on(GdkEvent* event) {
-  event->key.window = GDK_WINDOW(g_object_ref(target_));
-  gdk_display_put_event(gdk_window_get_display(target_), event);
-  gdk_event_free(event);
-}
-
-void KeyCatcher::finish() {
+void KeyCatcher::finish(bool keep_late_keys) {
   GdkWindow* target = target_;
+  Display* xdisplay = GDK_WINDOW_XDISPLAY(root_);
+  const unsigned long ungrab_serial = NextRequest(xdisplay);
   release();
+  if (keep_late_keys) {
+    send_late_keys_to(root_, target, ungrab_serial);
+  } else {
+    drop_late_keys_for(target);
+  }
   g_object_unref(target);
 }
 
@@ -95,48 +97,33 @@ void KeyCatcher::drop() {
   if (!active()) return;
   for (GdkEvent* event : held_) gdk_event_free(event);
   held_.clear();
-  finish();
+  finish(false);
 }
 
 void KeyCatcher::release() {
   gdk_window_remove_filter(root_, filter, this);
   if (timeout_ != 0) g_source_remove(timeout_);
   timeout_ = 0;
-  XUngrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(root_)), CurrentTime);
+  XUngrabKeyboard(GDK_WINDOW_XDISPLAY(root_), CurrentTime);
   target_ = nullptr;
   handing_over_ = false;
   if (holder == this) holder = nullptr;
 }
 
 void KeyCatcher::hold(const XKeyEvent& key, bool press) {
-  GdkDisplay* display = gdk_window_get_display(target_);
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
-  // Translated now: the key map in force when the key went down is the one that names it.
-  const auto state = static_cast<GdkModifierType>(key.state);
-  const int group = static_cast<int>((key.state >> 13) & 0x3);
-  guint keyval = GDK_KEY_VoidSymbol;
-  gdk_keymap_translate_keyboard_state(keymap, key.keycode, state, group, &keyval, nullptr, nullptr,
-                                      nullptr);
-  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-  event->key.time = static_cast<guint32>(key.time);
-  event->key.state = state;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(key.keycode);
-  event->key.group = static_cast<guint8>(group);
-  event->key.is_modifier = gdk_x11_keymap_key_is_modifier(keymap, key.keycode) ? 1 : 0;
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-  gdk_event_set_device(event, keyboard);
-  gdk_event_set_source_device(event, keyboard);
+  GdkEvent* event = key_event_for(target_, key, press);
   if (!handing_over_) {
     held_.push_back(event);
     return;
   }
-  pass_on(event);
+  put_key_event(target_, event);
 }
 
 GdkFilterReturn KeyCatcher::filter(GdkXEvent* raw, GdkEvent*, gpointer self) {
   const auto& xevent = *static_cast<XEvent*>(raw);
   if (xevent.type != KeyPress && xevent.type != KeyRelease) return GDK_FILTER_CONTINUE;
+  // Sent before an earlier ungrab: the earlier window's.
+  if (is_late_key(xevent)) return GDK_FILTER_CONTINUE;
   guard_callback("held keys", [&] {
     static_cast<KeyCatcher*>(self)->hold(xevent.xkey, xevent.type == KeyPress);
   });
@@ -158,7 +145,7 @@ gboolean KeyCatcher::on_timeout(gpointer self) {
     again = any_key_down(xdisplay) && --catcher->polls_left_ > 0;
     if (!again) {
       catcher->timeout_ = 0;
-      catcher->finish();
+      catcher->finish(true);
     }
   });
   return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;

@@ -23,7 +23,8 @@ class KeyCatcher {
   void start(GdkWindow* target);
 
   // Gives the target the keys held back, in the order they came, and lets the keyboard go once
-  // no key is down; until then the keys go on to the target as they come.
+  // no key is down; until then the keys go on to the target as they come. Keys the server sent
+  // before it let the keyboard go follow them.
   void deliver();
 
   // The same, once the events waiting now (the focus change among them) have been handled: keys
@@ -41,8 +42,7 @@ class KeyCatcher {
 
   void hold(const XKeyEvent& key, bool press);
   void hand_over_now();
-  void pass_on(GdkEvent* event);
-  void finish();
+  void finish(bool keep_late_keys);
   void release();
 
   GdkWindow* target_ = nullptr;  // referenced while active

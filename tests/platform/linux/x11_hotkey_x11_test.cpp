@@ -1,8 +1,6 @@
 // Hotkeys as key grabs on a real X server: refusals, presses, held keys and the lock keys.
 #include "platform/linux/x11_fixture.h"
 
-#include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -11,6 +9,7 @@
 #include "hotkeys/hotkey_parser.h"
 #include "hotkeys/hotkey_service.h"
 #include "platform/linux/x11_hotkey_backend.h"
+#include "platform/linux/xtest_keyboard.h"
 
 namespace quillet::x11test {
 namespace {
@@ -47,32 +46,6 @@ class OtherClient {
  private:
   xcb_connection_t* connection_;
   xcb_window_t root_;
-};
-
-// Key presses as the keyboard would send them, through the server's test extension.
-class Keyboard {
- public:
-  Keyboard() : display_(XOpenDisplay(nullptr)) {}
-  ~Keyboard() { XCloseDisplay(display_); }
-  void down(KeySym keysym) { send(keysym, True); }
-  void up(KeySym keysym) { send(keysym, False); }
-  void tap(KeySym keysym) {
-    down(keysym);
-    up(keysym);
-  }
-  // Whether the server's current lock state holds `mask`.
-  bool locked(unsigned mask) {
-    XkbStateRec state{};
-    XkbGetState(display_, XkbUseCoreKbd, &state);
-    return (state.locked_mods & mask) == mask;
-  }
-
- private:
-  void send(KeySym keysym, Bool press) {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), press, CurrentTime);
-    XSync(display_, False);
-  }
-  Display* display_;
 };
 
 class X11Hotkeys : public LiveProgram {
