@@ -6,11 +6,12 @@ in a tight loop.
   (whose input holds the page's focus from load on, so that is when typing lands in it);
 - Enter to row: from the press of Enter to the board's first row painted anew.
 
-Each figure is the median of 20 runs. Prints figures; never fails the build.
+Both with a fresh file and with a long history (10,000 completed tasks over ~257 days, which the
+board reads again after each new task). Each figure is the median of 20 runs. Prints figures;
+never fails the build.
 """
 
 import ctypes
-import sqlite3
 import statistics
 import sys
 import time
@@ -120,15 +121,21 @@ def type_word(server, word):
         server.tap(char)
 
 
-def main():
+HISTORY = """
+INSERT INTO tasks (content, done, due_date, completed_at)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+  SELECT 'finished task number ' || i, 1, date('now', 'localtime', '-' || (i / 39) || ' days'),
+         strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (i / 39) || ' days', '-' || i || ' seconds')
+  FROM n;
+"""
+
+
+def measure(history):
     figures = {name: [] for name in GOALS}
     missed = {name: 0 for name in GOALS}
     with Desktop() as desktop:
-        db_file = desktop.create_database()
-        db = sqlite3.connect(db_file)
-        db.execute("INSERT INTO tasks (content, due_date) VALUES ('start', date('now', 'localtime'))")
-        db.commit()
-        db.close()
+        seed = "INSERT INTO tasks (content, due_date) VALUES ('start', date('now', 'localtime'));"
+        desktop.create_database(seed + (HISTORY if history else ""))
         desktop.start_program({"QUILLET_STARTUP_TRACE": "1"})
         board = desktop.wait_window("Quillet", only_visible=True, timeout=30)
         wait_until(lambda: all(f"page-ready {label} " in desktop.program_stderr()
@@ -136,7 +143,7 @@ def main():
         entry = desktop.find_windows("快速录入")[0]
         info = desktop.window_info(board)
         row = (info["x"] + FIRST_ROW_RECT[0], info["y"] + FIRST_ROW_RECT[1]) + FIRST_ROW_RECT[2:]
-        time.sleep(2)  # the board's first reload drawn
+        time.sleep(8 if history else 2)  # the board's first reload drawn
         server = Server(desktop.display)
         try:
             for run in range(RUNS):
@@ -160,14 +167,20 @@ def main():
                 time.sleep(0.3)
         finally:
             server.close()
+    label = "long history" if history else "fresh file"
     for name, goal in GOALS.items():
         values = figures[name]
         if not values:
-            print(f"quick entry, {name}: no run finished ({missed[name]} missed)")
+            print(f"quick entry ({label}), {name}: no run finished ({missed[name]} missed)")
             continue
-        print(f"quick entry, {name}: median {statistics.median(values):.1f} ms over "
+        print(f"quick entry ({label}), {name}: median {statistics.median(values):.1f} ms over "
               f"{len(values)} runs (min {min(values):.1f}, max {max(values):.1f}"
               f"{f', {missed[name]} missed' if missed[name] else ''})   (goal: under {goal} ms)")
+
+
+def main():
+    for history in (False, True):
+        measure(history)
 
 
 if __name__ == "__main__":

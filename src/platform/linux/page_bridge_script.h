@@ -25,10 +25,19 @@ inline constexpr const char* kBridgeScript = R"js((() => {
       post({ quillet: 'reply', id: data.id, ok: false, error: String(error) });
       return;
     }
+    const fail = (error) => post({ quillet: 'reply', id: data.id, ok: false, error });
     handler.postMessage(message).then(
-      (value) => post({ quillet: 'reply', id: data.id, ok: true, value }),
-      (error) => post({ quillet: 'reply', id: data.id, ok: false,
-                        error: error && error.message !== undefined ? error.message : String(error) }));
+      (text) => {
+        let value;
+        try {
+          value = JSON.parse(text);
+        } catch (error) {
+          fail('the host sent malformed JSON');
+          return;
+        }
+        post({ quillet: 'reply', id: data.id, ok: true, value });
+      },
+      (error) => fail(error && error.message !== undefined ? error.message : String(error)));
   });
   window.__quilletDeliver = (name, payload) => {
     post({ quillet: 'event', event: name, payload: JSON.parse(payload) });

@@ -21,12 +21,9 @@ class PendingReply {
 
   void resolve(const std::string& json) {
     if (std::exchange(answered_, true)) return;
-    auto value = adopt_object(jsc_value_new_from_json(context_.get(), json.c_str()));
-    if (value == nullptr) {
-      webkit_script_message_reply_return_error_message(reply_.get(),
-                                                       "the host sent malformed JSON");
-      return;
-    }
+    // Sent as text and parsed by the bridge script: WebKit copies a string across to the web
+    // process at once, but walks an object graph value by value (seconds for a long list).
+    auto value = adopt_object(jsc_value_new_string(context_.get(), json.c_str()));
     webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 

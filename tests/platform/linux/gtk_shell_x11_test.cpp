@@ -17,6 +17,36 @@ TEST_F(GtkShellX11, ACallMakesTheRoundTrip) {
   EXPECT_EQ(refused.value("error", ""), "not allowed: window.set_always_on_top");
 }
 
+TEST_F(GtkShellX11, TheHostsAnswerReachesThePageWhole) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 10000; ++i)
+    rows.push_back({{"id", i}, {"content", "第" + std::to_string(i)}});
+  const struct {
+    const char* name;
+    std::string answer;
+    nlohmann::json reply;
+  } cases[] = {
+      {"values of every kind",
+       R"({"a":[1,2.5,"中 \"q\"",null,true,{}],"b":-0.25})",
+       {{"ok", true},
+        {"value",
+         {{"a", {1, 2.5, "中 \"q\"", nullptr, true, nlohmann::json::object()}}, {"b", -0.25}}}}},
+      {"a bare string", R"("text")", {{"ok", true}, {"value", "text"}}},
+      {"null", "null", {{"ok", true}, {"value", nullptr}}},
+      {"a long list", rows.dump(), {{"ok", true}, {"value", rows}}},
+      {"malformed", "{oops", {{"ok", false}, {"error", "the host sent malformed JSON"}}},
+  };
+  for (const auto& c : cases) {
+    shell_->set_page_call_handler(
+        [&c](Window&, const std::string&, PageReply reply) { reply.resolve(c.answer); });
+    auto reply = reply_of(view("main"), "window.label", "{}");
+    reply.erase("quillet");
+    reply.erase("id");
+    EXPECT_EQ(reply, c.reply) << c.name;
+  }
+  connect_application(*app_);
+}
+
 TEST_F(GtkShellX11, ThePagesOwnWorldHasNoDirectLineToTheHost) {
   EXPECT_EQ(run_in_page(view("main"),
                         "return String(typeof (window.webkit && window.webkit.messageHandlers &&"
