@@ -28,6 +28,8 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream gtk-update-icon-cache
   # an XSETTINGS manager, to switch the colour scheme while the program runs
   xsettingsd
+  # a real Wayland session for the end-to-end tests: a compositor and its X server
+  weston xwayland
   # benchmarks
   time libbenchmark-dev sqlite3
 )

@@ -4,6 +4,7 @@ Every process the rig starts is remembered by its PID and ended in `close()`, th
 whole process group included (its WebKit helpers live there).
 """
 
+import ctypes
 import json
 import os
 import re
@@ -21,6 +22,14 @@ from xlib import libx11
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = ROOT / "build" / "quillet"
 BRIDGE_HARNESS = ROOT / "build" / "bridge-harness"
+
+
+_SHAPE_INPUT = 2  # ShapeInput of the X SHAPE extension
+
+
+class _XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort)]
 
 
 class RigError(RuntimeError):
@@ -50,9 +59,7 @@ class Desktop:
         self._procs = []  # (Popen, kill whole group?)
         self.env = self._fresh_env(theme)
         try:
-            self._start_xvfb()
-            self._start_dbus()
-            self._start_openbox()
+            self._start_session()
             if xsettings_theme:
                 self._start_xsettings(xsettings_theme)
         except BaseException:
@@ -78,6 +85,13 @@ class Desktop:
         if theme:
             env["GTK_THEME"] = theme
         return env
+
+    def _start_session(self):
+        """The X display, the session bus and the window manager; another kind of session (a
+        Wayland compositor with XWayland) replaces this."""
+        self._start_xvfb()
+        self._start_dbus()
+        self._start_openbox()
 
     def _spawn(self, argv, group=False, **kwargs):
         proc = subprocess.Popen(argv, env=self.env, start_new_session=group, **kwargs)
@@ -161,6 +175,30 @@ class Desktop:
         finally:
             x.XCloseDisplay(display)
 
+    def input_shape(self, wid):
+        """The rectangles (x, y, width, height) of the window's input shape: where it takes the
+        pointer; none at all while clicks pass through it."""
+        x = libx11()
+        xext = ctypes.CDLL("libXext.so.6")
+        xext.XShapeGetRectangles.restype = ctypes.POINTER(_XRectangle)
+        xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RigError(f"cannot open display {self.display}")
+        try:
+            count, ordering = ctypes.c_int(), ctypes.c_int()
+            rects = xext.XShapeGetRectangles(display, wid, _SHAPE_INPUT, ctypes.byref(count),
+                                             ctypes.byref(ordering))
+            shape = [(r.x, r.y, r.width, r.height) for r in rects[:count.value]]
+            if rects:
+                x.XFree(rects)
+            return shape
+        finally:
+            x.XCloseDisplay(display)
+
     def set_xsettings_theme(self, theme_name):
         """Announces another GTK theme name to every program on this display."""
         if self._xsettings is None:
@@ -205,12 +243,18 @@ class Desktop:
 
     # --- X helpers --------------------------------------------------------------------------
 
-    def run(self, argv, check=True, binary=False):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=not binary,
-                                timeout=30)
+    def run(self, argv, check=True, binary=False, seat=False):
+        """Runs a tool on this desktop; with `seat`, one that presses keys, moves the pointer or
+        reads the screen, where the user's keyboard, pointer and screen are (`seat_env`)."""
+        result = subprocess.run(argv, env=self.seat_env() if seat else self.env,
+                                capture_output=True, text=not binary, timeout=30)
         if check and result.returncode != 0:
             raise RigError(f"{argv[0]} failed: {result.stderr}")
         return result.stdout
+
+    def seat_env(self):
+        """The environment of the tools that stand for the user: here the X display itself."""
+        return self.env
 
     def find_windows(self, title, only_visible=False):
         """X ids of the program's windows whose title is exactly `title`."""
@@ -249,11 +293,11 @@ class Desktop:
         argv = ["xdotool", "key"]
         if window is not None:
             argv += ["--window", str(window)]
-        self.run(argv + list(keys))
+        self.run(argv + list(keys), seat=window is None)
 
     def type_text(self, text):
         self._map_keysyms(text)
-        self.run(["xdotool", "type", "--delay", "20", text])
+        self.run(["xdotool", "type", "--delay", "20", text], seat=True)
 
     def _map_keysyms(self, text):
         """Gives every character beyond the keyboard's a key of its own before typing.
@@ -265,7 +309,8 @@ class Desktop:
         wanted = [ch for ch in dict.fromkeys(text) if ord(ch) > 0x7E and ch not in mapped]
         if not wanted:
             return
-        free = [int(line.split()[1]) for line in self.run(["xmodmap", "-pke"]).splitlines()
+        keymap = self.run(["xmodmap", "-pke"], seat=True)
+        free = [int(line.split()[1]) for line in keymap.splitlines()
                 if line.startswith("keycode") and line.rstrip().endswith("=")]
         free = [code for code in free if code not in mapped.values()]
         if len(free) < len(wanted):
@@ -275,37 +320,37 @@ class Desktop:
             mapped[ch] = code
             argv += ["-e", f"keycode {code} = U{ord(ch):04X}"]
         self._keysyms = mapped
-        self.run(argv)
+        self.run(argv, seat=True)
         # Every client hears of the new map through MappingNotify; give them time to reread it.
         time.sleep(0.3)
 
     def click(self, x, y, button=1):
         self.move_pointer(x, y)
-        self.run(["xdotool", "click", str(button)])
+        self.run(["xdotool", "click", str(button)], seat=True)
 
     def pointer(self):
-        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        out = self.run(["xdotool", "getmouselocation", "--shell"], seat=True)
         fields = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(fields["X"]), int(fields["Y"])
 
     def move_pointer(self, x, y):
         # --sync waits for the pointer to move, which it never does when it is there already.
         if self.pointer() != (x, y):
-            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)], seat=True)
 
     def drag(self, start, by, steps=10, settle=0.2):
         """Presses the left button at `start`, moves by `by` in even steps and releases."""
         x, y = start
         self.move_pointer(x, y)
-        self.run(["xdotool", "mousedown", "1"])
+        self.run(["xdotool", "mousedown", "1"], seat=True)
         time.sleep(settle)  # a press that starts a window move is handed on; let that begin
         for step in range(1, steps + 1):
             self.move_pointer(x + by[0] * step // steps, y + by[1] * step // steps)
-        self.run(["xdotool", "mouseup", "1"])
+        self.run(["xdotool", "mouseup", "1"], seat=True)
 
     def screenshot(self, path=None):
         path = Path(path) if path else self.home / f"shot-{time.monotonic_ns()}.png"
-        self.run(["import", "-window", "root", str(path)])
+        self.run(["import", "-window", "root", str(path)], seat=True)
         return path
 
     def crop(self, shot, x, y, width, height, path):
