@@ -104,6 +104,23 @@ class PackageContents(unittest.TestCase):
         self.assertNotIn(str(ROOT).encode(), binary)
         self.assertNotIn("not stripped", run(["file", str(self.root / "usr/bin/quillet")]).stdout)
 
+    def test_the_program_carries_the_distributions_hardening(self):
+        program = str(self.root / "usr/bin/quillet")
+
+        def readelf(*options):
+            return run(["readelf", "--wide", *options, program], check=True).stdout
+
+        self.assertRegex(readelf("--file-header"), r"Type:\s+DYN\b", "not position-independent")
+        self.assertRegex(readelf("--segments"), r"(?m)^\s*GNU_RELRO\s", "no read-only relocations")
+        dynamic = readelf("--dynamic")
+        self.assertTrue(re.search(r"\(BIND_NOW\)", dynamic)
+                        or re.search(r"\(FLAGS_1\).*\bNOW\b", dynamic),
+                        "symbols are bound lazily:\n" + dynamic)
+        imported = set(re.findall(r"\bUND\s+(\w+)", readelf("--dyn-syms")))
+        self.assertIn("__stack_chk_fail", imported, "no stack protector")
+        fortified = {name for name in imported if name.endswith("_chk")} - {"__stack_chk_fail"}
+        self.assertTrue(fortified, "no checked buffer function: not built with FORTIFY")
+
     def test_desktop_entry_is_valid(self):
         result = run(["desktop-file-validate",
                       str(self.root / "usr/share/applications/quillet.desktop")])
@@ -128,9 +145,10 @@ class PackageContents(unittest.TestCase):
         self.assertIn("License: Expat\n" + indented + "\n", text)
 
     def test_lintian_finds_nothing(self):
-        result = run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
-                      str(self.deb)])
-        tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWPX]: ", line)]
+        # Informational tags too: that is where it reports a binary's missing hardening.
+        result = run(["lintian", "--pedantic", "--display-info",
+                      "--fail-on", "error,warning,info,pedantic", str(self.deb)])
+        tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
         self.assertEqual(tags, [])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
