@@ -65,7 +65,13 @@ class ProgramSession(unittest.TestCase):
     # --- what the database and the X server hold ---------------------------------------------
 
     def assert_still_running(self):
-        self.assertIsNone(self.desktop.program.poll(), self.desktop.program_stderr())
+        # Given a moment: a program that has just lost its windows may still be on its way out.
+        try:
+            self.desktop.program.wait(timeout=1)
+        except subprocess.TimeoutExpired:
+            return
+        self.fail(f"the program ended ({self.desktop.program.returncode}): "
+                  f"{self.desktop.program_stderr()[-3000:]}")
 
     def the_entry_window(self):
         # Only a window that lives on counts: a search may also meet one already being destroyed.
