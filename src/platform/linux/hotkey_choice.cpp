@@ -11,6 +11,10 @@ namespace {
 // Long enough for a person to answer the portal's dialog.
 constexpr std::chrono::seconds kPortalAnswerWait{120};
 
+void say_falling_back(const std::string& why) {
+  std::fprintf(stderr, "quillet: %s; grabbing the keys on the X display instead\n", why.c_str());
+}
+
 }  // namespace
 
 bool wayland_session(const char* session_type, const char* wayland_display) {
@@ -21,7 +25,9 @@ bool wayland_session(const char* session_type, const char* wayland_display) {
 ChosenHotkeys::ChosenHotkeys(std::unique_ptr<HotkeyBackend> x_grab,
                              std::unique_ptr<PortalShortcuts> portal)
     : x_grab_(std::move(x_grab)), portal_(std::move(portal)) {
-  if (portal_) portal_->set_lost_handler([this](const std::string& why) { fall_back(why); });
+  if (!portal_) return;
+  portal_->set_lost_handler([this](const std::vector<KeyCombination>& lost,
+                                   const std::string& why) { fall_back(lost, why); });
 }
 
 void ChosenHotkeys::set_listener(HotkeyListener listener) {
@@ -30,28 +36,23 @@ void ChosenHotkeys::set_listener(HotkeyListener listener) {
 }
 
 Outcome ChosenHotkeys::grab(const KeyCombination& combination) {
-  if (portal_ && !portal_failed_) {
-    auto bound = portal_->grab(combination);
-    if (bound.is_ok()) {
-      on_portal_.push_back(combination);
-      return bound;
-    }
-    portal_failed_ = true;
-    std::fprintf(stderr, "quillet: %s; grabbing the keys on the X display instead\n",
-                 bound.message().c_str());
+  // Once the portal has failed, it has said so: the X grab takes the rest without a word.
+  if (portal_ && portal_->bind_state() != PortalShortcuts::Bind::Failed) {
+    auto taken = portal_->grab(combination);
+    if (taken.is_ok()) return taken;
+    say_falling_back(taken.message());
   }
   return x_grab_->grab(combination);
 }
 
-void ChosenHotkeys::fall_back(const std::string& why) {
-  portal_failed_ = true;
-  std::fprintf(stderr, "quillet: %s; grabbing the keys on the X display instead\n", why.c_str());
-  for (const auto& combination : on_portal_) {
+void ChosenHotkeys::fall_back(const std::vector<KeyCombination>& combinations,
+                              const std::string& why) {
+  say_falling_back(why);
+  for (const auto& combination : combinations) {
     if (auto grabbed = x_grab_->grab(combination); !grabbed.is_ok()) {
       std::fprintf(stderr, "quillet: %s\n", grabbed.message().c_str());
     }
   }
-  on_portal_.clear();
 }
 
 std::unique_ptr<HotkeyBackend> make_linux_hotkeys(std::unique_ptr<HotkeyBackend> x_grab,

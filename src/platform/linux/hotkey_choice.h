@@ -14,10 +14,11 @@ namespace quillet {
 // Whether the desktop session is a Wayland one, from XDG_SESSION_TYPE and WAYLAND_DISPLAY.
 bool wayland_session(const char* session_type, const char* wayland_display);
 
-// The X grab, or in a Wayland session whose portal offers global shortcuts, the portal. When the
-// portal declines, is missing, or later closes the session, the keys go to the X grab and one line
-// on standard error says so (under XWayland they then work only while one of our windows has the
-// focus).
+// The X grab, or in a Wayland session whose portal offers global shortcuts, the portal. A
+// combination offered to the portal is taken at once; whatever the portal then does not bind
+// (declined, missing, no answer, the session closed later) goes to the X grab, and one line on
+// standard error says why (under XWayland those keys then work only while one of our windows has
+// the focus).
 class ChosenHotkeys final : public HotkeyBackend {
  public:
   // `portal` may be null: the X grab alone.
@@ -26,12 +27,11 @@ class ChosenHotkeys final : public HotkeyBackend {
   void set_listener(HotkeyListener listener) override;
 
  private:
-  void fall_back(const std::string& why);
+  void fall_back(const std::vector<KeyCombination>& combinations, const std::string& why);
 
   std::unique_ptr<HotkeyBackend> x_grab_;
+  // After the X grab: destroyed first, so that it never reports into a gone X grab.
   std::unique_ptr<PortalShortcuts> portal_;
-  bool portal_failed_ = false;
-  std::vector<KeyCombination> on_portal_;
 };
 
 // Chooses from the process's environment and the session bus.

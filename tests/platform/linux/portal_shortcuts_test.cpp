@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "fakes/fake_hotkey_backend.h"
 #include "platform/linux/hotkey_choice.h"
 #include "platform/linux/private_bus.h"
+#include "platform/linux/spin_until.h"
 #include "platform/linux/stand_in_process.h"
 
 namespace quillet {
@@ -18,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::spin_until;
 using namespace std::chrono_literals;
 
 const std::string kStandIn = std::string(QUILLET_SOURCE_DIR) + "/tests/e2e/portal_stand_in.py";
@@ -32,13 +35,8 @@ std::vector<PortalShortcut> offered() {
   return {{"show_quick_entry", kQuick, "Quick entry"}, {"toggle_board", kBoard, "Board"}};
 }
 
-// Runs the default main context until `done` holds or a while has passed.
-template <typename Done>
-bool spin_until(Done done) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < end)
-    g_main_context_iteration(nullptr, FALSE);
-  return done();
+std::size_t lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class PortalShortcutsTest : public ::testing::Test {
@@ -51,31 +49,44 @@ class PortalShortcutsTest : public ::testing::Test {
   std::unique_ptr<PortalShortcuts> shortcuts(std::chrono::milliseconds wait = 10s) {
     return std::make_unique<PortalShortcuts>(ours.get(), "com.quillhaus.app", offered(), wait);
   }
-  // The stand-in's record of what it was asked.
-  nlohmann::json calls() {
-    auto control = bus.connect();
-    GVariant* reply = g_dbus_connection_call_sync(
-        control.get(), kPortalName, kPortalPath, "org.quillet.test.PortalStandIn", "Calls", nullptr,
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply == nullptr) throw std::runtime_error("the stand-in did not answer");
-    const gchar* text = nullptr;
-    g_variant_get(reply, "(&s)", &text);
-    auto parsed = nlohmann::json::parse(text);
-    g_variant_unref(reply);
-    return parsed;
-  }
-  void control(const char* method, const char* id = nullptr) {
-    auto control = bus.connect();
-    GVariant* reply = g_dbus_connection_call_sync(control.get(), kPortalName, kPortalPath,
+  // A control method of the stand-in; its text answer, if it gives one.
+  std::string control(const char* method, const char* id = nullptr) {
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(tester.get(), kPortalName, kPortalPath,
                                                   "org.quillet.test.PortalStandIn", method,
                                                   id ? g_variant_new("(s)", id) : nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply == nullptr) throw std::runtime_error(std::string("no answer to ") + method);
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw);
+    GErrorPtr error(raw);
+    if (reply == nullptr) {
+      throw std::runtime_error(std::string(method) + ": " + (error ? error->message : "?"));
+    }
+    std::string text;
+    if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(s)"))) {
+      const gchar* answer = nullptr;
+      g_variant_get(reply, "(&s)", &answer);
+      text = answer;
+    }
     g_variant_unref(reply);
+    return text;
+  }
+  // What the stand-in was asked, and which of its objects were closed.
+  nlohmann::json calls() { return nlohmann::json::parse(control("Calls")); }
+  nlohmann::json closed() { return nlohmann::json::parse(control("Closed")); }
+  bool asked(const char* method) {
+    for (const auto& call : calls()) {
+      if (call["method"] == method) return true;
+    }
+    return false;
+  }
+  bool settle(const PortalShortcuts& backend) {
+    return spin_until([&] { return backend.bind_state() != PortalShortcuts::Bind::Pending; }, 10s);
+  }
+  void turn_loop(std::chrono::milliseconds how_long) {
+    spin_until([] { return false; }, how_long);
   }
 
-  // Both keys grabbed through the choice of backend, with a fake X grab behind it: what the X grab
-  // was asked for, and what was said on standard error meanwhile.
+  // Both keys grabbed through the choice of backend, with a fake X grab behind it, until the X
+  // grab has been asked for both: what it was asked for, and what was said on standard error.
   struct Grabbed {
     std::vector<std::string> x_attempts;
     std::string said;
@@ -87,11 +98,13 @@ class PortalShortcutsTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(chosen.grab(kQuick).is_ok());
     EXPECT_TRUE(chosen.grab(kBoard).is_ok());
+    EXPECT_TRUE(spin_until([&] { return x.attempts.size() >= 2; }, 10s));
     return {x.attempts, ::testing::internal::GetCapturedStderr()};
   }
 
   testing::PrivateBus bus;
   GObjectPtr<GDBusConnection> ours = bus.connect();
+  GObjectPtr<GDBusConnection> tester = bus.connect();
   std::optional<testing::StandInProcess> portal;
 };
 
@@ -101,6 +114,8 @@ TEST_F(PortalShortcutsTest, BindsBothShortcutsWithIdsDescriptionsAndTriggersAfte
   auto backend = shortcuts();
   EXPECT_TRUE(backend->grab(kQuick).is_ok());
   EXPECT_TRUE(backend->grab(kBoard).is_ok());
+  ASSERT_TRUE(settle(*backend));
+  EXPECT_EQ(backend->bind_state(), PortalShortcuts::Bind::Bound);
   const auto asked = calls();
   ASSERT_EQ(asked.size(), 3u) << asked.dump();
   EXPECT_EQ(asked[0]["method"], "Register");
@@ -122,10 +137,11 @@ TEST_F(PortalShortcutsTest, ActivatedAndDeactivatedArePressAndRelease) {
   });
   ASSERT_TRUE(backend->grab(kQuick).is_ok());
   ASSERT_TRUE(backend->grab(kBoard).is_ok());
+  ASSERT_TRUE(settle(*backend));
   control("Press", "toggle_board");
   control("Release", "toggle_board");
   control("Press", "show_quick_entry");
-  ASSERT_TRUE(spin_until([&] { return heard.size() == 3; })) << heard.size();
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 3; }, 10s)) << heard.size();
   EXPECT_THAT(heard, ElementsAre("Ctrl+Shift+B pressed", "Ctrl+Shift+B released",
                                  "Ctrl+Shift+Space pressed"));
 }
@@ -136,9 +152,11 @@ TEST_F(PortalShortcutsTest, AShortcutNeverGrabbedIsNotReported) {
   int heard = 0;
   backend->set_listener([&](const KeyCombination&, HotkeyState, InputTime) { ++heard; });
   ASSERT_TRUE(backend->grab(kQuick).is_ok());
+  ASSERT_TRUE(settle(*backend));
   control("Press", "toggle_board");
   control("Press", "show_quick_entry");
-  ASSERT_TRUE(spin_until([&] { return heard >= 1; }));
+  ASSERT_TRUE(spin_until([&] { return heard >= 1; }, 10s));
+  turn_loop(100ms);
   EXPECT_EQ(heard, 1);
 }
 
@@ -147,7 +165,7 @@ TEST_F(PortalShortcutsTest, ADeclinedBindFallsBackToTheXGrabWithOneLine) {
   const auto [x_attempts, said] = grab_both();
   EXPECT_THAT(x_attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
   EXPECT_THAT(said, HasSubstr("declined"));
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(lines(said), 1u) << said;
 }
 
 TEST_F(PortalShortcutsTest, AMissingPortalFallsBackToTheXGrab) {
@@ -157,7 +175,7 @@ TEST_F(PortalShortcutsTest, AMissingPortalFallsBackToTheXGrab) {
     EXPECT_FALSE(portal_offers_shortcuts(ours.get()));
     const auto [x_attempts, said] = grab_both();
     EXPECT_THAT(x_attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(lines(said), 1u) << said;
   }
 }
 
@@ -167,12 +185,15 @@ TEST_F(PortalShortcutsTest, AClosedSessionOrAVanishedPortalMovesTheKeysToTheXGra
     start_portal();
     auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
     auto& x = *x_grab;
-    ChosenHotkeys chosen(std::move(x_grab), shortcuts());
+    auto portal_backend = shortcuts();
+    const auto& bind = *portal_backend;
+    ChosenHotkeys chosen(std::move(x_grab), std::move(portal_backend));
     std::vector<std::string> heard;
     chosen.set_listener(
         [&](const KeyCombination& c, HotkeyState, InputTime) { heard.push_back(c.text); });
     ASSERT_TRUE(chosen.grab(kQuick).is_ok());
     ASSERT_TRUE(chosen.grab(kBoard).is_ok());
+    ASSERT_TRUE(settle(bind));
     EXPECT_TRUE(x.attempts.empty());
     ::testing::internal::CaptureStderr();
     if (vanish) {
@@ -180,13 +201,178 @@ TEST_F(PortalShortcutsTest, AClosedSessionOrAVanishedPortalMovesTheKeysToTheXGra
     } else {
       control("CloseSession");
     }
-    const bool moved = spin_until([&] { return x.attempts.size() == 2; });
+    const bool moved = spin_until([&] { return x.attempts.size() == 2; }, 10s);
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(moved);
     EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(lines(said), 1u) << said;
     x.report("Ctrl+Shift+B", HotkeyState::Pressed);
     EXPECT_THAT(heard, ElementsAre("Ctrl+Shift+B")) << "the X grab reports to the same listener";
+    portal.reset();
+  }
+}
+
+// The user may keep the portal's dialog open as long as they like: the grabs must not wait.
+TEST_F(PortalShortcutsTest, GrabsReturnAtOnceAndALateAnswerBindsTheKeys) {
+  start_portal({"--hold"});
+  auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
+  auto& x = *x_grab;
+  ChosenHotkeys chosen(std::move(x_grab), shortcuts(5s));
+  std::vector<std::string> heard;
+  chosen.set_listener([&](const KeyCombination& c, HotkeyState state, InputTime) {
+    heard.push_back(c.text + (state == HotkeyState::Pressed ? " pressed" : " released"));
+  });
+  ::testing::internal::CaptureStderr();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(chosen.grab(kQuick).is_ok());
+  EXPECT_TRUE(chosen.grab(kBoard).is_ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, 10s));
+  turn_loop(200ms);
+  EXPECT_TRUE(heard.empty());
+  control("AnswerBind");
+  control("Press", "show_quick_entry");
+  const bool pressed = spin_until([&] { return !heard.empty(); }, 10s);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(pressed);
+  EXPECT_THAT(heard, ElementsAre("Ctrl+Shift+Space pressed"));
+  EXPECT_TRUE(x.attempts.empty()) << "nothing went to the X grab";
+  EXPECT_EQ(said, "");
+}
+
+// Whatever the portal does not bind in the end goes to the X grab, said in one line, and only then.
+TEST_F(PortalShortcutsTest, WhatALateAnswerLeavesUnboundGoesToTheXGrabWithOneLine) {
+  enum class Then { Answer, Nothing, PortalGone };
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    Then then;
+    std::vector<std::string> refused_on_x;
+    std::vector<std::string> to_x;
+    const char* reason;
+    std::size_t lines;
+    bool closes_request;  // the dialog still stood and is taken down
+  };
+  const Case cases[] = {
+      {"declined late",
+       {"--hold", "--decline"},
+       Then::Answer,
+       {},
+       {"Ctrl+Shift+Space", "Ctrl+Shift+B"},
+       "declined",
+       1,
+       false},
+      {"one left out",
+       {"--hold", "--leave-out", "toggle_board"},
+       Then::Answer,
+       {},
+       {"Ctrl+Shift+B"},
+       "did not bind Ctrl+Shift+B",
+       1,
+       false},
+      {"no answer within the wait",
+       {"--hold"},
+       Then::Nothing,
+       {},
+       {"Ctrl+Shift+Space", "Ctrl+Shift+B"},
+       "did not answer in time",
+       1,
+       true},
+      {"portal gone while asked",
+       {"--hold"},
+       Then::PortalGone,
+       {},
+       {"Ctrl+Shift+Space", "Ctrl+Shift+B"},
+       "went away",
+       1,
+       false},
+      {"declined, and the X display refuses one",
+       {"--hold", "--decline"},
+       Then::Answer,
+       {"Ctrl+Shift+B"},
+       {"Ctrl+Shift+Space", "Ctrl+Shift+B"},
+       "declined",
+       2,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_portal(c.flags);
+    auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
+    auto& x = *x_grab;
+    for (const auto& text : c.refused_on_x) x.refuse[text] = "HotKey already registered: " + text;
+    ChosenHotkeys chosen(std::move(x_grab), shortcuts(c.then == Then::Nothing ? 1s : 10s));
+    std::vector<std::string> heard;
+    chosen.set_listener([&](const KeyCombination& combination, HotkeyState, InputTime) {
+      heard.push_back(combination.text);
+    });
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(chosen.grab(kQuick).is_ok());
+    EXPECT_TRUE(chosen.grab(kBoard).is_ok());
+    EXPECT_TRUE(x.attempts.empty()) << "nothing is decided before the portal answers";
+    const bool bind_asked = spin_until([&] { return asked("BindShortcuts"); }, 10s);
+    const auto session = bind_asked ? calls()[2]["session"] : nlohmann::json();
+    if (c.then == Then::Answer) control("AnswerBind");
+    if (c.then == Then::PortalGone) portal->stop();
+    const bool moved = spin_until([&] { return x.attempts.size() >= c.to_x.size(); }, 10s);
+    turn_loop(100ms);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bind_asked);
+    ASSERT_TRUE(moved) << said;
+    EXPECT_EQ(x.attempts, c.to_x);
+    EXPECT_THAT(said, HasSubstr(c.reason));
+    EXPECT_THAT(said, HasSubstr("X display"));
+    EXPECT_EQ(lines(said), c.lines) << said;
+    if (c.closes_request) {
+      ASSERT_EQ(closed().size(), 2u) << closed().dump();
+      EXPECT_EQ(closed()[0]["kind"], "request");
+      EXPECT_EQ(closed()[1]["path"], session);
+    }
+    if (c.to_x.size() == 1) {
+      control("Press", "show_quick_entry");
+      EXPECT_TRUE(spin_until([&] { return !heard.empty(); }, 10s))
+          << "what the portal bound still works through it";
+    }
+    portal.reset();
+  }
+}
+
+// The program quits while the user still looks at the portal's dialog.
+TEST_F(PortalShortcutsTest, DestroyedWhileTheBindIsPendingItClosesWhatItOpenedAndHearsNoMore) {
+  for (const bool bind_asked : {false, true}) {
+    SCOPED_TRACE(bind_asked ? "waiting for the bind's answer" : "registering");
+    start_portal({"--hold"});
+    auto chosen = std::make_unique<ChosenHotkeys>(std::make_unique<testing::FakeHotkeyBackend>(),
+                                                  shortcuts());
+    std::vector<std::string> heard;
+    chosen->set_listener(
+        [&](const KeyCombination& c, HotkeyState, InputTime) { heard.push_back(c.text); });
+    ASSERT_TRUE(chosen->grab(kQuick).is_ok());
+    ASSERT_TRUE(chosen->grab(kBoard).is_ok());
+    if (bind_asked) {
+      ASSERT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, 10s));
+    }
+    ::testing::internal::CaptureStderr();
+    chosen.reset();
+    if (bind_asked) {
+      // A portal may answer just as the request is closed; the answer must find nobody.
+      control("AnswerBind");
+      control("Press", "show_quick_entry");
+    }
+    turn_loop(300ms);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "") << "nothing falls back on the way out";
+    EXPECT_TRUE(heard.empty());
+    const auto asked_for = calls();
+    const auto shut = closed();
+    if (bind_asked) {
+      ASSERT_EQ(shut.size(), 2u) << shut.dump();
+      EXPECT_EQ(shut[0]["kind"], "request");
+      EXPECT_EQ(shut[1]["kind"], "session");
+      EXPECT_EQ(shut[1]["path"], asked_for[2]["session"]);
+    } else {
+      EXPECT_LE(asked_for.size(), 1u) << "no session asked for after the end: " << asked_for.dump();
+    }
     portal.reset();
   }
 }
