@@ -36,6 +36,15 @@ class RigError(RuntimeError):
     pass
 
 
+def read_rows(db_file, query, *values):
+    """The rows of `query` on the database file, opened read-only beside the running program."""
+    db = sqlite3.connect(f"file:{db_file}?mode=ro", uri=True)
+    try:
+        return db.execute(query, values).fetchall()
+    finally:
+        db.close()
+
+
 def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a truthy value, which is returned."""
     deadline = time.monotonic() + timeout

@@ -5,12 +5,11 @@ Set QUILLET_E2E_SHOTS to a folder to keep a picture of the board at each step.
 """
 
 import os
-import sqlite3
 import time
 import unittest
 from pathlib import Path
 
-from rig import Desktop, wait_until
+from rig import Desktop, read_rows, wait_until
 
 HERE = Path(__file__).resolve().parent
 CATCHER = HERE / "click_catcher.py"
@@ -93,11 +92,7 @@ class BoardSession(unittest.TestCase):
         return (self.origin[0] + offset[0], self.origin[1] + offset[1])
 
     def rows(self, query, *values):
-        db = sqlite3.connect(f"file:{self.db_file}?mode=ro", uri=True)
-        try:
-            return db.execute(query, values).fetchall()
-        finally:
-            db.close()
+        return read_rows(self.db_file, query, *values)
 
     def wait_rows(self, query, expected, what):
         try:

@@ -3,12 +3,11 @@ person does, results read from the database file and the screen. The style's col
 back from the screen in both colour schemes, and a scheme change made while the program runs.
 """
 
-import sqlite3
 import subprocess
 import time
 import unittest
 
-from rig import Desktop, wait_until
+from rig import Desktop, read_rows, wait_until
 
 BOARD, ENTRY = "Quillet", "快速录入"
 QUICK_ENTRY_KEYS = "ctrl+shift+space"
@@ -80,11 +79,7 @@ class ProgramSession(unittest.TestCase):
         return found[0] if len(found) == 1 else None
 
     def rows(self, query, *values):
-        db = sqlite3.connect(f"file:{self.db_file}?mode=ro", uri=True)
-        try:
-            return db.execute(query, values).fetchall()
-        finally:
-            db.close()
+        return read_rows(self.db_file, query, *values)
 
     def tasks(self):
         return self.rows("SELECT content, group_id, due_date FROM tasks ORDER BY id")

@@ -8,13 +8,12 @@ Set QUILLET_E2E_SHOTS to a folder to keep the pictures taken here.
 
 import json
 import os
-import sqlite3
 import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from rig import wait_until
+from rig import read_rows, wait_until
 from weston import WestonSession, weston_missing
 
 HERE = Path(__file__).resolve().parent
@@ -191,11 +190,7 @@ class WithASeat(unittest.TestCase):
         return self.rows("SELECT value FROM settings WHERE key = ?", key)
 
     def rows(self, query, *values):
-        db = sqlite3.connect(f"file:{self.db_file}?mode=ro", uri=True)
-        try:
-            return db.execute(query, values).fetchall()
-        finally:
-            db.close()
+        return read_rows(self.db_file, query, *values)
 
     def assert_no_error_shown(self):
         self.assertLess(self.colours(OVERLAY_RECT).get(OVERLAY_RED, 0), 20,
