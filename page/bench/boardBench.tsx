@@ -5,6 +5,7 @@ import { BoardView } from '../src/features/board/BoardView';
 import type { Host } from '../src/lib/host/channel';
 import { HostProvider } from '../src/lib/host/HostContext';
 import * as pageStore from '../src/lib/store/pageStore';
+import { answerCosts, traceOpening } from './openTrace';
 import { probeStore } from './refreshProbe';
 import { countRenders, type RenderCounts } from './renderCounter';
 import { seed, type Seeded } from './seed';
@@ -100,9 +101,13 @@ export function createBoardBench(host: Host, root: Element) {
   return {
     /** Seeds the database, then mounts the board and waits until its first refresh is painted. */
     async prepare() {
+      const loading = performance.now();
+      await pageStore.openDatabase();
+      const loadMs = performance.now() - loading;
       seeded = await seed(host);
       const opened = probe.nextRefresh();
       renders.take();
+      const trace = traceOpening(host, root);
       const start = performance.now();
       render(
         <HostProvider scope={{ host, track: () => {} }}>
@@ -112,7 +117,16 @@ export function createBoardBench(host: Host, root: Element) {
       );
       await opened;
       await twoFrames();
-      return { ...seeded, openMs: performance.now() - start, renders: renders.take(), rows: root.querySelectorAll('.task-item').length };
+      const openMs = performance.now() - start;
+      const opening = trace.stop(start);
+      const answer = await answerCosts(await pageStore.listDoneTasks());
+      return {
+        ...seeded,
+        openMs,
+        opening: { ...opening, answer, loadMs },
+        renders: renders.take(),
+        rows: root.querySelectorAll('.task-item').length,
+      };
     },
 
     /** Switches to the history tab and back `runs` times; medians of each way. */
