@@ -26,7 +26,9 @@ alive" counts those not collected yet: the board keeps lists of its own, so a lo
 collector has run and holds nothing back; a count near the number read means it has not run.
 
 With --opening N, only the opening is measured, in N fresh programs, each call to the host
-during it listed with its start and length.
+during it listed with its start and length; then the completed tasks' read beside reads of the
+same rows in other shapes (unsorted, ids only, text only, all text as one value), which tells
+whether its time follows sorting, the number of rows or the bytes carried.
 
 Usage: python3 bench/board_refresh.py [--runs N | --opening N]   (make bench builds the page and
 runs it)
@@ -192,6 +194,21 @@ def report_openings(preps):
     report_opening(min(preps, key=lambda prep: abs(prep["openMs"] - middle))["opening"])
 
 
+def report_sizes(samples):
+    """What the completed tasks' read costs follows, medians over the programs."""
+    def middle(values):
+        values = sorted(values)
+        n = len(values)
+        return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+    names = (("asRead", "as the board reads them"), ("unsorted", "the same rows unsorted"),
+             ("ids", "only their ids"), ("content", "only their text column"),
+             ("oneText", "all their text as one value"))
+    print("the completed tasks' read against reads of the same rows in other shapes (median ms):")
+    for key, label in names:
+        print(f"  {label:34}{middle([s[key] for s in samples]):8.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=20, help="measured rounds per tab (default 20)")
@@ -204,7 +221,10 @@ def main():
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
     if args.opening:
-        report_openings([run_bench(["prepare=prepare()"])["prepare"] for _ in range(args.opening)])
+        runs = [run_bench(["prepare=prepare()", "sizes=answerSizes(10)"])
+                for _ in range(args.opening)]
+        report_openings([run["prepare"] for run in runs])
+        report_sizes([run["sizes"] for run in runs])
     else:
         report(run_bench(steps(args.runs)))
 
