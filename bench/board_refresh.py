@@ -25,7 +25,13 @@ page also holds a weak reference to every list of completed tasks the board read
 alive" counts those not collected yet: the board keeps lists of its own, so a low count shows the
 collector has run and holds nothing back; a count near the number read means it has not run.
 
-Usage: python3 bench/board_refresh.py [--runs N]   (make bench builds the page and runs it)
+With --opening N, only the opening is measured, in N fresh programs, each call to the host
+during it listed with its start and length; then the completed tasks' read beside reads of the
+same rows in other shapes (unsorted, ids only, text only, all text as one value), which tells
+whether its time follows sorting, the number of rows or the bytes carried.
+
+Usage: python3 bench/board_refresh.py [--runs N | --opening N]   (make bench builds the page and
+runs it)
 """
 
 import argparse
@@ -61,9 +67,9 @@ def steps(runs):
     ]
 
 
-def run_bench(runs):
+def run_bench(calls):
     with Desktop() as desktop:
-        proc = subprocess.Popen([str(PROGRAM), str(PAGE), *steps(runs)], env=desktop.env,
+        proc = subprocess.Popen([str(PROGRAM), str(PAGE), *calls], env=desktop.env,
                                 text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         try:
@@ -80,7 +86,7 @@ def run_bench(runs):
         parts = line.split(" ", 2)
         if len(parts) == 3 and parts[0] == "board-bench":
             phases[parts[1]] = json.loads(parts[2])
-    if proc.returncode != 0 or "history" not in phases:
+    if proc.returncode != 0 or calls[-1].split("=")[0] not in phases:
         sys.exit(f"board_refresh: the bench did not finish (exit {proc.returncode}):\n"
                  + err[-3000:])
     return phases
@@ -140,6 +146,8 @@ def report(p):
           f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
           f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
 
+    report_opening(prep["opening"])
+
     scroll = p["scroll"]
     print(f"scrolling the history top to end in {scroll['steps']} steps: {scroll['blank']} of "
           f"{scroll['looked']} points down the visible list on blank space, at most "
@@ -161,16 +169,64 @@ def report(p):
               f"{m['Anonymous'] - m1['Anonymous']:>11}{m['domNodes'] - m1['domNodes']:>11}")
 
 
+def report_opening(o):
+    """Where the opening went: each call to the host, when the rows came and were painted."""
+    print(f"  opening, from mounting the board (ms; the database's first load before it: "
+          f"{o['loadMs']:.1f}):")
+    for call in o["calls"]:
+        print(f"    {call['start']:8.1f} +{call['ms']:7.1f}  {call['name']}")
+    for stall in o["stalls"]:
+        print(f"    {stall['start']:8.1f} +{stall['ms']:7.1f}  (no frame)")
+    print(f"    {o['rowsShown']:8.1f}           first rows in the page")
+    print(f"    {o['rowsPainted']:8.1f}           first rows painted")
+    a = o["answer"]
+    print(f"  the completed tasks' answer ({a['text'] / 1e6:.1f} MB of JSON), its page side redone: "
+          f"parse {a['parse']:.1f} ms, posted between worlds {a['post']:.1f} ms")
+
+
+def report_openings(preps):
+    """The median opening of several programs, and the breakdown of the one nearest to it."""
+    times = sorted(prep["openMs"] for prep in preps)
+    middle = times[len(times) // 2] if len(times) % 2 else (times[len(times) // 2 - 1]
+                                                           + times[len(times) // 2]) / 2
+    print(f"opening the board (todo tab, first refresh with the roll-over, painted): median "
+          f"{middle:.1f} ms of {len(times)} programs ({', '.join(f'{t:.0f}' for t in times)})")
+    report_opening(min(preps, key=lambda prep: abs(prep["openMs"] - middle))["opening"])
+
+
+def report_sizes(samples):
+    """What the completed tasks' read costs follows, medians over the programs."""
+    def middle(values):
+        values = sorted(values)
+        n = len(values)
+        return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+    names = (("asRead", "as the board reads them"), ("unsorted", "the same rows unsorted"),
+             ("ids", "only their ids"), ("content", "only their text column"),
+             ("oneText", "all their text as one value"))
+    print("the completed tasks' read against reads of the same rows in other shapes (median ms):")
+    for key, label in names:
+        print(f"  {label:34}{middle([s[key] for s in samples]):8.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=20, help="measured rounds per tab (default 20)")
+    parser.add_argument("--opening", type=int, metavar="N",
+                        help="only open the board, in N fresh programs, and show where it went")
     args = parser.parse_args()
     for needed, how in ((PROGRAM, "make build"),
                         (PAGE / "index.html",
                          "cmake --build --preset default --target board_bench_page")):
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
-    report(run_bench(args.runs))
+    if args.opening:
+        runs = [run_bench(["prepare=prepare()", "sizes=answerSizes(10)"])
+                for _ in range(args.opening)]
+        report_openings([run["prepare"] for run in runs])
+        report_sizes([run["sizes"] for run in runs])
+    else:
+        report(run_bench(steps(args.runs)))
 
 
 if __name__ == "__main__":

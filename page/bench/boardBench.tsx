@@ -5,6 +5,8 @@ import { BoardView } from '../src/features/board/BoardView';
 import type { Host } from '../src/lib/host/channel';
 import { HostProvider } from '../src/lib/host/HostContext';
 import * as pageStore from '../src/lib/store/pageStore';
+import { SQL } from '../src/lib/store/statements';
+import { answerCosts, traceOpening } from './openTrace';
 import { probeStore } from './refreshProbe';
 import { countRenders, type RenderCounts } from './renderCounter';
 import { seed, type Seeded } from './seed';
@@ -100,9 +102,13 @@ export function createBoardBench(host: Host, root: Element) {
   return {
     /** Seeds the database, then mounts the board and waits until its first refresh is painted. */
     async prepare() {
+      const loading = performance.now();
+      await pageStore.openDatabase();
+      const loadMs = performance.now() - loading;
       seeded = await seed(host);
       const opened = probe.nextRefresh();
       renders.take();
+      const trace = traceOpening(host, root);
       const start = performance.now();
       render(
         <HostProvider scope={{ host, track: () => {} }}>
@@ -112,7 +118,16 @@ export function createBoardBench(host: Host, root: Element) {
       );
       await opened;
       await twoFrames();
-      return { ...seeded, openMs: performance.now() - start, renders: renders.take(), rows: root.querySelectorAll('.task-item').length };
+      const openMs = performance.now() - start;
+      const opening = trace.stop(start);
+      const answer = await answerCosts(await pageStore.listDoneTasks());
+      return {
+        ...seeded,
+        openMs,
+        opening: { ...opening, answer, loadMs },
+        renders: renders.take(),
+        rows: root.querySelectorAll('.task-item').length,
+      };
     },
 
     /** Switches to the history tab and back `runs` times; medians of each way. */
@@ -221,6 +236,32 @@ export function createBoardBench(host: Host, root: Element) {
       const samples: ReadsSample[] = [];
       for (let i = 0; i < runs; i++) samples.push(await timedReads());
       return samples;
+    },
+
+    /**
+     * What the completed tasks' read costs follows: the read as the board makes it beside reads of
+     * the same rows unsorted, of only their ids, of only their text, and of all their text as one
+     * value; medians of `runs` each, in turns so that drift of the host spreads over all of them.
+     */
+    async answerSizes(runs: number) {
+      const db = await pageStore.openDatabase();
+      const from = 'FROM tasks WHERE done = 1';
+      const queries: Record<string, string> = {
+        asRead: SQL.listDoneTasks,
+        unsorted: `SELECT * ${from}`,
+        ids: `SELECT id ${from}`,
+        content: `SELECT content ${from}`,
+        oneText: `SELECT group_concat(content || due_date || completed_at || created_at || updated_at, ',') AS t ${from}`,
+      };
+      const times: Record<string, number[]> = {};
+      for (let i = 0; i < runs; i++) {
+        for (const [name, query] of Object.entries(queries)) {
+          const t = performance.now();
+          await host.invoke('db.select', { db, query, values: [] });
+          (times[name] ??= []).push(performance.now() - t);
+        }
+      }
+      return Object.fromEntries(Object.entries(times).map(([name, samples]) => [name, median(samples)]));
     },
 
     domNodes,

@@ -28,9 +28,11 @@ export function useBoard(store: BoardStore): { model: BoardModel; state: BoardSt
     return () => clearInterval(timer);
   }, [model]);
 
-  // The quick entry files its tasks into the group selected here.
+  // The quick entry files its tasks into the group selected here. Written as the render is
+  // committed, not after its paint: on opening, a write sent after the first paint met the
+  // roll-over's writes and the database made one of them wait.
   const { selectedGroupId } = model.state;
-  useEffect(() => {
+  useLayoutEffect(() => {
     void store.setSetting('last_group_id', selectedGroupId === null ? '' : String(selectedGroupId));
   }, [store, selectedGroupId]);
 

@@ -29,7 +29,8 @@ describe('openDatabase', () => {
     const retried: Promise<string>[] = [];
     const waiting = [fx.store.openDatabase(), fx.store.listGroups()].map((call) =>
       call.catch((error: Error) => {
-        rmSync(fx.harness.dataFolder, { force: true });
+        // The file goes once: by the second caller, the first one's retry may have made the folder.
+        if (retried.length === 0) rmSync(fx.harness.dataFolder, { force: true });
         retried.push(fx.store.openDatabase());
         throw error;
       }),
