@@ -3,24 +3,21 @@ nothing from the build tree, and a purge leaves nothing of it behind. Needs root
 
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 from rig import ROOT, Desktop, wait_until
+
+sys.path.insert(0, str(ROOT / "tests" / "package"))
+from built_package import the_package  # noqa: E402
 from test_tray import MENU_PATH, Watcher, bus
 
 BOARD = "Quillet"
 # The board's count badge, painted by the page once its lists are in.
 ACCENT_SOFT = "#eef1fe"
 APT_ENV = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-
-
-def the_package():
-    found = sorted((ROOT / "build").glob("quillet_*.deb"))
-    if len(found) != 1:
-        raise AssertionError(f"expected one package in build/ (make package), found {found}")
-    return found[0]
 
 
 def installed():

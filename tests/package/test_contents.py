@@ -9,7 +9,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+from built_package import ROOT, the_package
 
 ICON_SIZES = ("16x16", "24x24", "32x32", "48x48", "64x64", "256x256")
 # Path in the package -> mode as dpkg-deb lists it. Everything else must be a directory on the
@@ -24,13 +24,6 @@ FILES = {
     "usr/share/icons/hicolor/scalable/apps/quillet.svg": "-rw-r--r--",
     **{f"usr/share/icons/hicolor/{size}/apps/quillet.png": "-rw-r--r--" for size in ICON_SIZES},
 }
-
-
-def the_package():
-    found = sorted((ROOT / "build").glob("quillet_*.deb"))
-    if len(found) != 1:
-        raise AssertionError(f"expected one package in build/ (make package), found {found}")
-    return found[0]
 
 
 def project_version():

@@ -1,0 +1,12 @@
+"""The package `make package` leaves in build/, for the checks of its contents and the install."""
+
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def the_package():
+    found = sorted((ROOT / "build").glob("quillet_*.deb"))
+    if len(found) != 1:
+        raise AssertionError(f"expected one package in build/ (make package), found {found}")
+    return found[0]
