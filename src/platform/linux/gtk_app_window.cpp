@@ -6,6 +6,7 @@
 
 #include "platform/linux/callback_guard.h"
 #include "platform/linux/input_shape.h"
+#include "platform/linux/late_keys.h"
 #include "platform/linux/window_facts.h"
 #include "platform/linux/window_setup.h"
 
@@ -32,6 +33,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
 
 GtkAppWindow::~GtkAppWindow() {
   keys_.drop();
+  drop_late_keys_for(native());
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -42,7 +44,9 @@ Outcome GtkAppWindow::show() {
 }
 
 Outcome GtkAppWindow::hide() {
+  // Keys still on their way to a window that hides would be typed into it unseen.
   keys_.drop();
+  drop_late_keys_for(native());
   gtk_widget_hide(GTK_WIDGET(window_));
   return Outcome::ok();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/key_catcher.h"
+#include "platform/linux/late_keys.h"
 #include "platform/linux/xtest_keyboard.h"
 
 namespace quillet::x11test {
@@ -88,6 +89,18 @@ TEST_F(KeyCatcherX11, DroppingLetsTheKeysOnTheirWayGoToo) {
   catcher.drop();
   spin_until([] { return false; }, 300ms);
   EXPECT_EQ(window.typed, "");
+}
+
+TEST_F(KeyCatcherX11, KeysOnTheirWayToAWindowThatHidesAreDropped) {
+  TypedInto window;
+  KeyCatcher catcher;
+  catcher.start(window.gdk());
+  tap_read(XK_a);
+  tap_unread(XK_b);
+  catcher.deliver();
+  drop_late_keys_for(window.gdk());
+  spin_until([] { return false; }, 300ms);
+  EXPECT_EQ(window.typed, "a") << "the key held back was given before the window hid";
 }
 
 }  // namespace
