@@ -19,33 +19,21 @@
 
 #include "app/assembly.h"
 #include "app/shell_config.h"
-#include "autostart/autostart_service.h"
 #include "base/embedded_file.h"
 #include "directory_page.h"
-#include "fakes/fake_hotkey_backend.h"
-#include "fakes/fake_single_copy.h"
-#include "fakes/fake_tray_backend.h"
-#include "page_script.h"
-#include "platform/linux/gdk_screen.h"
-#include "platform/linux/glib_main_thread.h"
+#include "platform/linux/desktop_services.h"
 #include "platform/linux/gtk_app_window.h"
 #include "platform/linux/gtk_shell.h"
-#include "platform/linux/xcb_pointer_probe.h"
-#include "platform/linux/xdg_user_dirs.h"
+#include "platform/linux/page_script.h"
+#include "platform/linux/spin_until.h"
 #include "process_memory.h"
 
 namespace quillet::bench {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The bench never touches start on login.
-class NoAutostart final : public AutostartService {
- public:
-  Outcome enable_autostart() override { return Outcome::error("not in the bench"); }
-  Outcome disable_autostart() override { return Outcome::error("not in the bench"); }
-  Result<bool> is_autostart_enabled() override { return false; }
-};
+using testing::run_in_page;
+using testing::spin_until;
 
 [[noreturn]] void fail(const std::string& message) {
   std::cerr << "board_bench: " << message << std::endl;
@@ -95,18 +83,9 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   if (!made.is_ok()) fail(made.message());
   WebViewShell& shell = *made.value().release();  // lives until the process ends
 
-  static const XdgUserDirs user_dirs;
-  static const GdkScreenInfo screen;
-  static GlibMainThread main_thread;
-  static XcbPointerProbes pointer_probes;
-  static NoAutostart autostart;
-  // The program's own keys, tray icon and one-copy lock stay out of a measurement of the board.
-  static testing::FakeHotkeyBackend hotkeys;
-  static testing::FakeTrayBackend tray;
-  static testing::FakeSingleCopyLock single_copy;
   const ShellConfig& config = shell_config();
-  auto* app = new Application(config, {shell, user_dirs, screen, main_thread, pointer_probes,
-                                       autostart, hotkeys, tray, single_copy});
+  // The program's own keys, tray icon and one-copy lock stay out of a measurement of the board.
+  auto* app = new Application(config, testing::desktop_services(shell));
   app->migrations.add(kTodoDatabase, builtin_migrations());
   install_host_commands(*app);
   connect_application(*app);

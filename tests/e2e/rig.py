@@ -169,7 +169,7 @@ class Desktop:
             _, stderr = second.communicate(timeout=timeout)
         finally:
             if second.poll() is None:
-                second.kill()
+                self._signal(second, True, signal.SIGKILL)
                 second.wait()
         return second.returncode, stderr
 

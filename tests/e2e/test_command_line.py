@@ -1,16 +1,14 @@
 """The program's command line, answered before any display is touched."""
 
 import os
-import re
 import subprocess
+import sys
 import unittest
 
 from rig import BINARY, ROOT
 
-
-def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(quillet VERSION (\S+)", text).group(1)
+sys.path.insert(0, str(ROOT / "tests" / "package"))
+from built_package import project_version  # noqa: E402
 
 
 def run(argv, stdout=subprocess.PIPE):

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from built_package import ROOT, the_package
+from built_package import ROOT, project_version, the_package
 
 ICON_SIZES = ("16x16", "24x24", "32x32", "48x48", "64x64", "256x256")
 # Path in the package -> mode as dpkg-deb lists it. Everything else must be a directory on the
@@ -24,11 +24,6 @@ FILES = {
     "usr/share/icons/hicolor/scalable/apps/quillet.svg": "-rw-r--r--",
     **{f"usr/share/icons/hicolor/{size}/apps/quillet.png": "-rw-r--r--" for size in ICON_SIZES},
 }
-
-
-def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(quillet VERSION (\S+)", text).group(1)
 
 
 def run(argv, **kwargs):

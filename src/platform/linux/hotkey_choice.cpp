@@ -25,19 +25,18 @@ bool wayland_session(const char* session_type, const char* wayland_display) {
 ChosenHotkeys::ChosenHotkeys(std::unique_ptr<HotkeyBackend> x_grab,
                              std::unique_ptr<PortalShortcuts> portal)
     : x_grab_(std::move(x_grab)), portal_(std::move(portal)) {
-  if (!portal_) return;
   portal_->set_lost_handler([this](const std::vector<KeyCombination>& lost,
                                    const std::string& why) { fall_back(lost, why); });
 }
 
 void ChosenHotkeys::set_listener(HotkeyListener listener) {
-  if (portal_) portal_->set_listener(listener);
+  portal_->set_listener(listener);
   x_grab_->set_listener(std::move(listener));
 }
 
 Outcome ChosenHotkeys::grab(const KeyCombination& combination) {
   // Once the portal has failed, it has said so: the X grab takes the rest without a word.
-  if (portal_ && portal_->bind_state() != PortalShortcuts::Bind::Failed) {
+  if (portal_->bind_state() != PortalShortcuts::Bind::Failed) {
     auto taken = portal_->grab(combination);
     if (taken.is_ok()) return taken;
     say_falling_back(taken.message());

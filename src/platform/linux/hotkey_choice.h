@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gio/gio.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +19,6 @@ bool wayland_session(const char* session_type, const char* wayland_display);
 // the focus).
 class ChosenHotkeys final : public HotkeyBackend {
  public:
-  // `portal` may be null: the X grab alone.
   ChosenHotkeys(std::unique_ptr<HotkeyBackend> x_grab, std::unique_ptr<PortalShortcuts> portal);
   Outcome grab(const KeyCombination& combination) override;
   void set_listener(HotkeyListener listener) override;

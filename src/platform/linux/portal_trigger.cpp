@@ -10,14 +10,12 @@ namespace quillet {
 namespace {
 
 // Where the parser's name and the key symbol's differ beyond letter case.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kRenamed{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRenamed{{
     {"Space", "space"},
     {"Enter", "Return"},
     {"Backspace", "BackSpace"},
     {"PageUp", "Page_Up"},
     {"PageDown", "Page_Down"},
-    {"Escape", "Escape"},
-    {"Tab", "Tab"},
 }};
 
 std::string key_symbol(const std::string& key) {

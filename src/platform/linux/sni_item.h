@@ -39,8 +39,6 @@ class SniItem {
   SniItem(const SniItem&) = delete;
   SniItem& operator=(const SniItem&) = delete;
 
-  const std::string& bus_name() const { return bus_name_; }
-
   // Gives the name back and takes the object off the bus, so the watcher drops the item.
   void withdraw();
 

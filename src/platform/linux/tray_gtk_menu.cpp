@@ -55,10 +55,6 @@ void TrayGtkMenu::close() {
   gtk_menu_popdown(GTK_MENU(menu_.get()));
 }
 
-bool TrayGtkMenu::is_open() const {
-  return gtk_widget_get_mapped(menu_.get());
-}
-
 void TrayGtkMenu::on_activate(GtkMenuItem*, gpointer data) {
   guard_callback("tray menu", [&] {
     auto* slot = static_cast<Slot*>(data);

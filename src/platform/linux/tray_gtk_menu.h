@@ -26,7 +26,6 @@ class TrayGtkMenu {
   // screen coordinates); it moves to stay on the monitor.
   void popup_at(GdkWindow* window, int x, int y);
   void close();
-  bool is_open() const;
 
  private:
   struct Slot {

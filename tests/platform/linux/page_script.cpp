@@ -1,9 +1,10 @@
-#include "page_script.h"
+#include "platform/linux/page_script.h"
 
-#include <functional>
 #include <memory>
 
-namespace quillet::bench {
+#include "platform/linux/spin_until.h"
+
+namespace quillet::testing {
 
 namespace {
 
@@ -57,4 +58,4 @@ Result<std::string> run_in_page(WebKitWebView* view, const std::string& body,
   return pending->text;
 }
 
-}  // namespace quillet::bench
+}  // namespace quillet::testing

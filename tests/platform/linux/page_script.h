@@ -6,15 +6,12 @@
 #include <string>
 
 #include "base/outcome.h"
-#include "platform/linux/spin_until.h"
 
-namespace quillet::bench {
+namespace quillet::testing {
 
 // Runs `body` as an async function in the page's own world, turning the main loop until it
 // settles; its value as text, or why it failed or did not finish in time.
 Result<std::string> run_in_page(WebKitWebView* view, const std::string& body,
                                 std::chrono::seconds timeout);
 
-using testing::spin_until;
-
-}  // namespace quillet::bench
+}  // namespace quillet::testing

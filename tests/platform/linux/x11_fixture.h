@@ -23,17 +23,11 @@
 #include "app/shell_config.h"
 #include "base/embedded_file.h"
 #include "commands/host_commands.h"
-#include "fakes/fake_autostart.h"
-#include "fakes/fake_hotkey_backend.h"
-#include "fakes/fake_single_copy.h"
-#include "fakes/fake_tray_backend.h"
-#include "platform/linux/gdk_screen.h"
-#include "platform/linux/glib_main_thread.h"
+#include "platform/linux/desktop_services.h"
 #include "platform/linux/gtk_app_window.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/page_script.h"
 #include "platform/linux/spin_until.h"
-#include "platform/linux/xcb_pointer_probe.h"
-#include "platform/linux/xdg_user_dirs.h"
 
 namespace quillet::x11test {
 
@@ -94,31 +88,8 @@ inline std::map<unsigned, int> colours(GdkWindow* window) {
 
 // Runs `body` as an async function in the page's own (main) world and returns its result as text.
 inline std::string run_in_page(WebKitWebView* view, const std::string& body) {
-  struct Finished {
-    bool done = false;
-    std::string text;
-  } finished;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Finished*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          out->text = std::string("<script failed: ") + (error ? error->message : "?") + ">";
-          g_clear_error(&error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          out->text = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-        }
-        out->done = true;
-      },
-      &finished);
-  spin_until([&] { return finished.done; }, std::chrono::seconds(30));
-  return finished.text;
+  auto result = testing::run_in_page(view, body, std::chrono::seconds(30));
+  return result.is_ok() ? result.value() : "<script failed: " + result.message() + ">";
 }
 
 // The page's own protocol, spoken from a test script: one call, its reply as JSON text.
@@ -144,17 +115,7 @@ class LiveProgram : public ::testing::Test {
     auto made = make_gtk_shell(page, icon_files());
     ASSERT_TRUE(made.is_ok()) << made.message();
     shell_ = made.value().release();
-    static const XdgUserDirs dirs;
-    static const GdkScreenInfo screen;
-    static GlibMainThread main_thread;
-    static XcbPointerProbes probes;
-    static testing::FakeAutostart autostart;
-    // The program's own hotkeys stay out of it: tests grab what they need themselves.
-    static testing::FakeHotkeyBackend hotkeys;
-    static testing::FakeTrayBackend tray;
-    static testing::FakeSingleCopyLock single_copy;
-    app_ = new Application(shell_config(), {*shell_, dirs, screen, main_thread, probes, autostart,
-                                            hotkeys, tray, single_copy});
+    app_ = new Application(shell_config(), testing::desktop_services(*shell_));
     install_host_commands(*app_);
     connect_application(*app_);
     for (const auto& window_spec : shell_config().windows) {

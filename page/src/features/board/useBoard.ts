@@ -2,6 +2,7 @@
 import { useEffect, useLayoutEffect, useReducer, useState } from 'preact/hooks';
 import { useHost } from '../../lib/host/HostContext';
 import { useHostEvent } from '../../lib/host/useHostEvent';
+import { LAST_GROUP_KEY } from '../../lib/store/settingKeys';
 import { type BoardModel, type BoardStore, createBoardModel } from './boardModel';
 import type { BoardState } from './boardState';
 
@@ -33,7 +34,7 @@ export function useBoard(store: BoardStore): { model: BoardModel; state: BoardSt
   // roll-over's writes and the database made one of them wait.
   const { selectedGroupId } = model.state;
   useLayoutEffect(() => {
-    void store.setSetting('last_group_id', selectedGroupId === null ? '' : String(selectedGroupId));
+    void store.setSetting(LAST_GROUP_KEY, selectedGroupId === null ? '' : String(selectedGroupId));
   }, [store, selectedGroupId]);
 
   return { model, state: model.state };

@@ -1,6 +1,7 @@
 // The quick entry's state and actions, apart from any DOM. No failure is caught: a failing step
 // stops the save there and its promise rejects, which is how it reaches the page's error overlay.
 import type { Host } from '../../lib/host/channel';
+import { LAST_GROUP_KEY } from '../../lib/store/settingKeys';
 import type { TaskStore } from '../../lib/store/taskStore';
 
 export type QuickEntryStore = Pick<TaskStore, 'getSetting' | 'addTask'>;
@@ -10,9 +11,6 @@ export type QuickEntryHost = Pick<Host, 'emit' | 'hideWindow'>;
 export interface QuickEntryState {
   entryText: string;
 }
-
-/** The setting the board keeps equal to its selected group. */
-export const LAST_GROUP_KEY = 'last_group_id';
 
 /** The group a stored "last_group_id" names: none for the empty text. */
 export function groupFromSetting(value: string): number | null {
