@@ -27,6 +27,7 @@ GObjectPtr<T> ref_object(T* object) {
 
 using GCharPtr = OwnedPtr<gchar, g_free>;
 using GErrorPtr = OwnedPtr<GError, g_error_free>;
+using GVariantPtr = OwnedPtr<GVariant, g_variant_unref>;
 using GUriPtr = OwnedPtr<GUri, g_uri_unref>;
 using GBytesPtr = OwnedPtr<GBytes, g_bytes_unref>;
 using GVariantBuilderPtr = OwnedPtr<GVariantBuilder, g_variant_builder_unref>;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/dbus_call_result.h"
+
 namespace quillet {
 namespace {
 
@@ -64,9 +66,13 @@ std::unique_ptr<HotkeyBackend> make_linux_hotkeys(std::unique_ptr<HotkeyBackend>
   auto bus = adopt_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   GErrorPtr error(raw);
   if (!bus || !portal_offers_shortcuts(bus.get())) {
+    const std::string why =
+        bus ? "no desktop portal offers global shortcuts"
+            : "no session bus to reach a desktop portal (" + error_text(error) + ")";
     std::fprintf(stderr,
-                 "quillet: no desktop portal offers global shortcuts; the keys are grabbed on the "
-                 "X display and work only while a window of this program has the focus\n");
+                 "quillet: %s; the keys are grabbed on the X display and work only while a window "
+                 "of this program has the focus\n",
+                 why.c_str());
     return x_grab;
   }
   auto portal =

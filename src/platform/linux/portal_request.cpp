@@ -13,6 +13,11 @@ using Target = CallbackTarget<PortalRequest>;
 
 }  // namespace
 
+void close_portal_object(GDBusConnection* bus, const std::string& path, const char* interface) {
+  g_dbus_connection_call(bus, kPortalName, path.c_str(), interface, "Close", nullptr, nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+}
+
 std::string PortalRequest::object_path(GDBusConnection* bus, const char* kind,
                                        const std::string& token) {
   const gchar* unique = g_dbus_connection_get_unique_name(bus);
@@ -57,9 +62,7 @@ void PortalRequest::stop() {
   g_cancellable_cancel(cancel_.get());
   if (answered_ || call_failed_) return;
   // The request may still stand, its dialog in front of the user.
-  g_dbus_connection_call(bus_.get(), kPortalName, path_.c_str(), kRequestInterface, "Close",
-                         nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
-                         nullptr);
+  close_portal_object(bus_.get(), path_, kRequestInterface);
 }
 
 void PortalRequest::finish(PortalAnswer answer) {

@@ -14,11 +14,15 @@ namespace quillet {
 inline constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
+// Closes a request or session the portal made for us. Nothing to wait for, and a portal that is
+// gone is not started for it.
+void close_portal_object(GDBusConnection* bus, const std::string& path, const char* interface);
+
 // What became of one request to the desktop portal.
 struct PortalAnswer {
   std::string failure;  // why no answer came; empty when one did
   guint32 code = 2;     // the answer: 0 granted, 1 declined by the user, 2 ended otherwise
-  OwnedPtr<GVariant, g_variant_unref> results;  // a{sv}, with an answer
+  GVariantPtr results;  // a{sv}, with an answer
 
   bool arrived() const { return failure.empty(); }
 };

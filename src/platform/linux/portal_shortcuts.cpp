@@ -16,7 +16,6 @@ constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry
 constexpr guint32 kAnswered = 0, kDeclined = 1;
 constexpr gint kRegisterWaitMs = 5000;
 using Target = CallbackTarget<PortalShortcuts>;
-using VariantPtr = OwnedPtr<GVariant, g_variant_unref>;
 
 std::string new_token() {
   static unsigned serial = 0;
@@ -41,12 +40,6 @@ GVariant* shortcut_list(const std::vector<PortalShortcut>& offered) {
 
 std::string with_cause(std::string what, const std::string& cause) {
   return cause.empty() ? what : what + ": " + cause;
-}
-
-void close_object(GDBusConnection* bus, const std::string& path, const char* interface) {
-  // Nothing to wait for, and a portal that is gone must not be started for it.
-  g_dbus_connection_call(bus, kPortalName, path.c_str(), interface, "Close", nullptr, nullptr,
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -151,9 +144,9 @@ void PortalShortcuts::create_session() {
 }
 
 void PortalShortcuts::on_session(PortalAnswer answer) {
-  VariantPtr session(answer.results
-                         ? g_variant_lookup_value(answer.results.get(), "session_handle", nullptr)
-                         : nullptr);
+  GVariantPtr session(answer.results
+                          ? g_variant_lookup_value(answer.results.get(), "session_handle", nullptr)
+                          : nullptr);
   if (!answer.arrived() || answer.code != kAnswered || !session ||
       !(g_variant_is_of_type(session.get(), G_VARIANT_TYPE_STRING) ||
         g_variant_is_of_type(session.get(), G_VARIANT_TYPE_OBJECT_PATH))) {
@@ -184,7 +177,7 @@ void PortalShortcuts::on_bound(PortalAnswer answer) {
              : with_cause("the desktop portal bound no shortcuts", answer.failure));
     return;
   }
-  VariantPtr shortcuts(
+  GVariantPtr shortcuts(
       g_variant_lookup_value(answer.results.get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
   if (shortcuts) {
     GVariantIter iter;
@@ -268,7 +261,7 @@ void PortalShortcuts::stop() {
   }
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
   watch_id_ = 0;
-  if (!session_.empty()) close_object(bus_.get(), session_, kSessionInterface);
+  if (!session_.empty()) close_portal_object(bus_.get(), session_, kSessionInterface);
   session_.clear();
 }
 

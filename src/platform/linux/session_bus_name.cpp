@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/linux/dbus_call_result.h"
+
 namespace quillet {
 namespace {
 
@@ -24,7 +26,7 @@ std::unique_ptr<SessionBusName> SessionBusName::on_session_bus(std::string name)
   auto bus = adopt_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   GErrorPtr error(raw);
   return std::make_unique<SessionBusName>(bus.get(), std::move(name),
-                                          error ? error->message : "no session bus");
+                                          error ? error_text(error) : "no session bus");
 }
 
 CopyClaim SessionBusName::claim() {
@@ -33,23 +35,13 @@ CopyClaim SessionBusName::claim() {
     report_unchecked(name_, why_);
     return CopyClaim::Claimed;
   }
-  GError* raw = nullptr;
   // Synchronous: start-up cannot go on before it knows.
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "RequestName",
-      g_variant_new("(su)", name_.c_str(), guint32{G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE}),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
-  GErrorPtr error(raw);
-  if (reply == nullptr) {
-    report_unchecked(name_, error ? error->message : "no answer");
+  const auto owned = request_bus_name(bus_.get(), name_);
+  if (!owned.is_ok()) {
+    report_unchecked(name_, owned.message());
     return CopyClaim::Claimed;
   }
-  guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
-  constexpr guint32 kPrimaryOwner = 1, kAlreadyOwner = 4;
-  if (answer != kPrimaryOwner && answer != kAlreadyOwner) return CopyClaim::HeldByAnother;
+  if (!owned.value()) return CopyClaim::HeldByAnother;
   owned_ = true;
   return CopyClaim::Claimed;
 }

@@ -104,22 +104,12 @@ Outcome SniItem::export_object() {
 }
 
 Outcome SniItem::own_name() {
-  GError* raw = nullptr;
   // Answered before the watcher hears of us: it looks the name up when we register.
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "RequestName", g_variant_new("(su)", bus_name_.c_str(), 4u /* do not queue */),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
-  GErrorPtr error(raw);
-  if (reply == nullptr) {
-    return Outcome::error("cannot own the tray icon's bus name: " + error_text(error));
+  const auto owned = request_bus_name(bus_.get(), bus_name_);
+  if (!owned.is_ok()) {
+    return Outcome::error("cannot own the tray icon's bus name: " + owned.message());
   }
-  guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
-  if (answer != 1 /* primary owner */) {
-    return Outcome::error("the tray icon's bus name " + bus_name_ + " is taken");
-  }
+  if (!owned.value()) return Outcome::error("the tray icon's bus name " + bus_name_ + " is taken");
   owns_name_ = true;
   return Outcome::ok();
 }

@@ -7,8 +7,6 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 2000;
 
-using GVariantPtr = OwnedPtr<GVariant, g_variant_unref>;
-
 GVariantPtr call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
                  const char* method, GVariant* args, const char* reply_type) {
   return GVariantPtr(g_dbus_connection_call_sync(
