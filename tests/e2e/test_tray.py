@@ -31,8 +31,9 @@ class Watcher:
     """The stand-in watcher, its reports collected as they come."""
 
     def __init__(self, desktop):
-        self.proc = subprocess.Popen([SYSTEM_PYTHON, str(HERE / "sni_watcher.py")],
-                                     env=desktop.env, stdout=subprocess.PIPE, text=True)
+        # Ended with the desktop, even when it never says it is ready.
+        self.proc = desktop.spawn([SYSTEM_PYTHON, str(HERE / "sni_watcher.py")],
+                                  stdout=subprocess.PIPE, text=True)
         self.events = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()

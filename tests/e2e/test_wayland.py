@@ -2,11 +2,10 @@
 global shortcuts through a stand-in desktop portal (answering at once, or only when the test says,
 as a dialog in front of the user would), and one copy whatever the backend."""
 
-import json
 import subprocess
 import unittest
-from pathlib import Path
 
+from portal_control import portal_control, start_portal
 from rig import BINARY, Desktop, wait_until
 from test_tray import LABELS, MENU_PATH, Watcher, bus
 
@@ -14,7 +13,6 @@ BOARD, ENTRY = "Quillet", "快速录入"
 TRACE = {"QUILLET_STARTUP_TRACE": "1"}
 DIAGNOSTIC = ("Failed to setup app: error encountered during setup hook: "
               "HotKey already registered: Ctrl+Shift+Space\n")
-STAND_IN = Path(__file__).resolve().parent / "portal_stand_in.py"
 FALLING_BACK = "grabbing the keys on the X display instead"
 WAYLAND = {"WAYLAND_DISPLAY": "wayland-test", "XDG_SESSION_TYPE": "wayland"}
 
@@ -49,14 +47,7 @@ class WithoutSessionBus(unittest.TestCase):
 
 class ThroughThePortal(unittest.TestCase):
     def portal(self, desktop, method, *args):
-        """A control method of the stand-in portal; its JSON answer, if it gives one."""
-        out = desktop.run(["gdbus", "call", "--session", "--dest",
-                           "org.freedesktop.portal.Desktop", "--object-path",
-                           "/org/freedesktop/portal/desktop", "--method",
-                           "org.quillet.test.PortalStandIn." + method, *args]).strip()
-        if out == "()":
-            return None
-        return json.loads(out[2:-3].encode().decode("unicode_escape"))
+        return portal_control(desktop, method, *args)
 
     def portal_calls(self, desktop):
         return self.portal(desktop, "Calls")
@@ -65,10 +56,7 @@ class ThroughThePortal(unittest.TestCase):
         self.portal(desktop, "Press", shortcut)
 
     def start_portal(self, desktop, *flags):
-        portal = desktop.spawn(["/usr/bin/python3", str(STAND_IN), *flags],
-                               stdout=subprocess.PIPE, text=True)
-        self.assertEqual(portal.stdout.readline().strip(), "ready")
-        return portal
+        return start_portal(desktop, *flags)
 
     def start_asked(self, desktop, *flags):
         """The program started with a portal that holds its answer to the bind: returns once the

@@ -6,19 +6,16 @@ one of XWayland's windows.
 Set QUILLET_E2E_SHOTS to a folder to keep the pictures taken here.
 """
 
-import json
 import os
 import subprocess
 import time
 import unittest
 from pathlib import Path
 
+from portal_control import portal_control, start_portal
 from rig import read_rows, wait_until
 from weston import WestonSession, weston_missing
 
-HERE = Path(__file__).resolve().parent
-STAND_IN = HERE / "portal_stand_in.py"
-SYSTEM_PYTHON = "/usr/bin/python3"  # the one with GObject's introspection bindings
 SHOTS = os.environ.get("QUILLET_E2E_SHOTS")
 
 BOARD, ENTRY = "Quillet", "快速录入"
@@ -73,20 +70,14 @@ class HeadlessWithThePortal(unittest.TestCase):
     """No input devices at all: everything the program does here comes from the portal."""
 
     def portal(self, session, method, *args):
-        return session.run(["gdbus", "call", "--session", "--dest",
-                            "org.freedesktop.portal.Desktop", "--object-path",
-                            "/org/freedesktop/portal/desktop", "--method",
-                            "org.quillet.test.PortalStandIn." + method, *args])
+        return portal_control(session, method, *args)
 
     def portal_calls(self, session):
-        out = self.portal(session, "Calls").strip()
-        return json.loads(out[2:-3].encode().decode("unicode_escape"))
+        return self.portal(session, "Calls")
 
     def test_the_board_draws_and_the_portal_runs_the_shortcuts_of_one_copy(self):
         with WestonSession() as session:
-            stand_in = session.spawn([SYSTEM_PYTHON, str(STAND_IN)], stdout=subprocess.PIPE,
-                                     text=True)
-            self.assertEqual(stand_in.stdout.readline().strip(), "ready")
+            start_portal(session)
             program, board, entry = wait_started(self, session)
 
             # A rootless XWayland cannot read back its root window: the board's own picture.

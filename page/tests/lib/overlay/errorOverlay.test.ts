@@ -136,8 +136,10 @@ describe('the triggers', () => {
     expect(consoleError.mock.calls).toEqual([['once']]);
   });
 
-  it('nothing is shown before the triggers are installed', () => {
-    win.dispatchEvent(rejection('early'));
-    expect(frameBands()).toEqual([]);
+  it('importing the module installs nothing: a failure before the triggers shows no band', () => {
+    // The page's own window, where the module was imported above.
+    window.dispatchEvent(rejection('early'));
+    expect(bands()).toEqual([]);
+    expect(consoleError).not.toHaveBeenCalled();
   });
 });
