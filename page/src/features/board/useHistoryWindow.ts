@@ -33,6 +33,8 @@ function measureLayout(list: HTMLElement): HistoryLayout | null {
 const sameViewport = (a: Viewport, b: Viewport) => a.top === b.top && a.height === b.height;
 const sameLayout = (a: HistoryLayout, b: HistoryLayout) =>
   a.start === b.start && a.headHeight === b.headHeight && a.rowHeight === b.rowHeight && a.gap === b.gap;
+const sameRanges = (a: readonly RowRange[], b: readonly RowRange[]) =>
+  a.length === b.length && a.every((range, i) => range.first === b[i].first && range.end === b[i].end);
 
 /**
  * The rows to draw of sections holding `counts` rows in `list`, and the row height that the space
@@ -43,16 +45,23 @@ export function useHistoryWindow(
   counts: readonly number[],
   active: boolean,
 ): { ranges: RowRange[]; rowHeight: number } {
-  const [viewport, setViewport] = useState<Viewport>(() => ({ top: 0, height: window.innerHeight }));
+  // Scrolling moves the viewport every frame, but the rows drawn change only every block of rows:
+  // the list is drawn again only then.
+  const viewport = useRef<Viewport>({ top: 0, height: window.innerHeight });
   const [layout, setLayout] = useState<HistoryLayout>(DEFAULT_LAYOUT);
-  const latest = useRef(viewport);
-  latest.current = viewport;
+  const [, setDraws] = useState(0);
+  const ranges = drawnRows(counts, layout, viewport.current);
+  const drawn = useRef({ counts, layout, ranges });
+  drawn.current = { counts, layout, ranges };
 
   const follow = () => {
     const element = list.current;
     if (!element) return;
     const now = viewportOf(element);
-    if (!sameViewport(now, latest.current)) setViewport(now);
+    if (sameViewport(now, viewport.current)) return;
+    viewport.current = now;
+    const { counts: shown, layout: laidOut, ranges: drawnNow } = drawn.current;
+    if (!sameRanges(drawnRows(shown, laidOut, now), drawnNow)) setDraws((n) => n + 1);
   };
 
   // Browsers send scroll events once per frame at most, so each is taken as it comes.
@@ -70,15 +79,17 @@ export function useHistoryWindow(
     };
   }, [active]);
 
-  // After each draw, before it is painted: the list may have been scrolled or resized meanwhile
-  // (a tab switch keeps its scroll position), and the first rows drawn give the true heights.
+  // After each draw of other rows, before it is painted: the list may have been scrolled or
+  // resized meanwhile (a tab switch keeps its scroll position), and the first rows drawn give the
+  // true heights. Measuring forces a layout, so not on draws that change no row.
+  const drawnKey = ranges.map((range) => `${range.first}-${range.end}`).join();
   useLayoutEffect(() => {
     const element = list.current;
     if (!active || !element) return;
     follow();
     const measured = measureLayout(element);
     if (measured && !sameLayout(measured, layout)) setLayout(measured);
-  });
+  }, [active, counts, layout, drawnKey]);
 
-  return { ranges: drawnRows(counts, layout, viewport), rowHeight: layout.rowHeight };
+  return { ranges, rowHeight: layout.rowHeight };
 }
