@@ -80,7 +80,7 @@ void run_host() {
   static GlibMainThread main_thread;
   static XcbPointerProbes pointer_probes;
   static const auto tray = make_linux_tray(icon_files());
-  static const auto single_copy = SessionBusName::on_session_bus(kAppBusName);
+  static const auto single_copy = SessionBusName::on_session_bus(config.identifier);
   std::exit(start_application(config,
                               {*shell.value(), user_dirs, screen, main_thread, pointer_probes,
                                autostart, *chosen_hotkeys, *tray, *single_copy},

@@ -10,8 +10,6 @@
 
 namespace quillet {
 
-inline constexpr const char* kAppBusName = "com.quillhaus.app";
-
 // One copy per session as a well-known name owned on the session bus, never queued for: the bus
 // gives it back when the owner ends, however it ends.
 class SessionBusName final : public SingleCopyLock {
