@@ -5,7 +5,6 @@ export const SQL = {
   setSetting: 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = $2',
   listGroups: 'SELECT id, name, color, sort FROM task_groups ORDER BY sort, id',
   addGroup: 'INSERT INTO task_groups (name, color) VALUES ($1, $2)',
-  ungroupTasks: 'UPDATE tasks SET group_id = NULL WHERE group_id = $1',
   deleteGroup: 'DELETE FROM task_groups WHERE id = $1',
   listOpenTasksForToday: 'SELECT * FROM tasks WHERE due_date = $1 AND done = 0 ORDER BY urgent DESC, id DESC',
   listDoneTasks: 'SELECT * FROM tasks WHERE done = 1 ORDER BY completed_at DESC, id DESC',
@@ -22,6 +21,11 @@ export const SQL = {
     'UPDATE tasks',
     "     SET due_date = $1, updated_at = datetime('now','localtime')",
     '     WHERE due_date < $1 AND done = 0 AND recur IS NULL',
+  ].join('\n'),
+  pullBackOpenTasks: [
+    'UPDATE tasks',
+    "     SET due_date = $1, updated_at = datetime('now','localtime')",
+    '     WHERE due_date > $1 AND due_date <= $2 AND done = 0 AND recur IS NULL',
   ].join('\n'),
   renewDailyTasks: [
     'UPDATE tasks',

@@ -6,6 +6,7 @@ import type { DatabaseInvoke, SqlValue } from '../host/commands';
 import { host } from '../host/pageHost';
 import { dayString } from './dayString';
 import { SQL } from './statements';
+import { checkTextLength } from './textLimit';
 import type { Task, TaskGroup } from './types';
 
 export interface StoreSeams {
@@ -31,6 +32,9 @@ export const groupPalette: readonly string[] = [
 const LAST_OPEN_DATE = 'last_open_date';
 
 const bit = (flag: boolean) => (flag ? 1 : 0);
+
+// Only a day's text bounds the tasks brought back; anything else could reach every later task.
+const isDay = (text: string) => /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(text);
 
 export function createStore(seams: StoreSeams = {}) {
   // Resolved lazily so that importing the store does not open the page's channel.
@@ -86,12 +90,15 @@ export function createStore(seams: StoreSeams = {}) {
   }
 
   async function addGroup(name: string): Promise<void> {
+    const trimmed = name.trim();
+    checkTextLength(trimmed);
     const color = groupPalette[Math.min(Math.floor(random() * groupPalette.length), groupPalette.length - 1)];
-    await execute(SQL.addGroup, [name.trim(), color]);
+    await execute(SQL.addGroup, [trimmed, color]);
   }
 
+  /** Its tasks, open and completed, are kept without a group: the foreign key's ON DELETE SET NULL
+   * ungroups them in the same statement, so no stop halfway can leave the group half removed. */
   async function deleteGroup(id: number): Promise<void> {
-    await execute(SQL.ungroupTasks, [id]);
     await execute(SQL.deleteGroup, [id]);
   }
 
@@ -109,7 +116,9 @@ export function createStore(seams: StoreSeams = {}) {
   }
 
   async function addTask(content: string, groupId?: number | null): Promise<void> {
-    await execute(SQL.addTask, [content.trim(), groupId ?? null, todayString()]);
+    const trimmed = content.trim();
+    checkTextLength(trimmed);
+    await execute(SQL.addTask, [trimmed, groupId ?? null, todayString()]);
   }
 
   async function setTaskDone(task: Pick<Task, 'id'>, done: boolean): Promise<void> {
@@ -126,15 +135,22 @@ export function createStore(seams: StoreSeams = {}) {
 
   /**
    * Once a day: dates today the open one-off tasks of earlier days and renews recurring tasks.
-   * Returns how many one-off tasks were carried over. A failing step leaves the later ones
-   * unrun and "last_open_date" as it was, so the next call runs every step again.
+   * Returns how many one-off tasks were carried over from earlier days. A failing or interrupted
+   * step leaves the later ones unrun and "last_open_date" as it was, so the next call runs every
+   * step again. Each step is one statement, and a step run again leaves its rows as it left them
+   * (their updated_at aside): the rerun ends where one whole run would, only its count misses the
+   * tasks an interrupted run had already carried over.
    */
   async function rollOverTasks(): Promise<number> {
     await openDatabase();
     // Day and weekday from one reading, so a roll-over across midnight cannot mix two days.
     const clock = now();
     const today = dayString(clock);
-    if ((await getSetting(LAST_OPEN_DATE)) === today) return 0;
+    const lastOpen = await getSetting(LAST_OPEN_DATE);
+    if (lastOpen === today) return 0;
+    // The clock or the time zone went back: the open tasks the board last showed as today's would
+    // vanish until their day came round. Not counted, since they were on the board already.
+    if (isDay(lastOpen) && lastOpen > today) await execute(SQL.pullBackOpenTasks, [today, lastOpen]);
     const { rowsAffected: carried } = await execute(SQL.carryOverOpenTasks, [today]);
     await execute(SQL.renewDailyTasks, [today]);
     const weekday = clock.getDay();

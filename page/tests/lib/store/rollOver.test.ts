@@ -1,6 +1,7 @@
 // @vitest-environment node
 // The daily roll-over against the real database bridge and a fresh database file per test.
 import { describe, expect, it } from 'vitest';
+import { createStore } from '../../../src/lib/store/taskStore';
 import { requireHarness } from '../../support/bridgeHarness';
 import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
 
@@ -21,6 +22,11 @@ const RENEW_WEEKDAY = [
   'UPDATE tasks',
   "       SET due_date = $1, done = 0, completed_at = NULL, updated_at = datetime('now','localtime')",
   "       WHERE recur = 'weekday' AND due_date <= $1",
+].join('\n');
+const PULL_BACK = [
+  'UPDATE tasks',
+  "     SET due_date = $1, updated_at = datetime('now','localtime')",
+  '     WHERE due_date > $1 AND due_date <= $2 AND done = 0 AND recur IS NULL',
 ].join('\n');
 const WRITE_SETTING = 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = $2';
 
@@ -175,5 +181,143 @@ describe('rollOverTasks', () => {
     await expect(fx.store.rollOverTasks()).resolves.toBe(applied.includes('stale') ? 0 : 1);
     for (const id of Object.values(ids)) expect((await fx.task(id))?.due_date).toBe('2026-03-09');
     expect(await lastOpenDate()).toBe('2026-03-09');
+  });
+
+  describe('after the clock or the time zone went back', () => {
+    it("brings back to today the open one-off tasks of the last roll-over's day and before, without counting them", async () => {
+      await fx.exec("INSERT INTO settings (key, value) VALUES ('last_open_date', '2026-12-13')");
+      const ids = {
+        shown: await fx.insertTask({ content: 'shown', due_date: '2026-12-13' }),
+        between: await fx.insertTask({ content: 'between', due_date: '2026-12-13', urgent: 1 }),
+        stale: await fx.insertTask({ content: 'stale', due_date: '2026-12-10' }),
+        ahead: await fx.insertTask({ content: 'ahead', due_date: '2026-12-14' }),
+        finished: await fx.insertTask({ content: 'finished', due_date: '2026-12-13', done: 1, completed_at: '2026-12-13T09:00:00.000Z' }),
+        daily: await fx.insertTask({ content: 'daily', due_date: '2026-12-13', recur: 'daily', done: 1, completed_at: '2026-12-13T09:00:00.000Z' }),
+      };
+      fx.now = local(2026, 12, 12); // a Saturday
+
+      await expect(fx.store.rollOverTasks()).resolves.toBe(1);
+
+      expect(fx.calls.map(({ query, values }) => [query, values])).toEqual([
+        [undefined, undefined],
+        [READ_LAST_OPEN, ['last_open_date']],
+        [PULL_BACK, ['2026-12-12', '2026-12-13']],
+        [CARRY_OVER, ['2026-12-12']],
+        [RENEW_DAILY, ['2026-12-12']],
+        [WRITE_SETTING, ['last_open_date', '2026-12-12']],
+      ]);
+      expect((await fx.store.listOpenTasksForToday()).map((t) => t.content)).toEqual(['between', 'stale', 'shown']);
+      expect((await fx.task(ids.shown))!.updated_at).not.toBe(STALE_UPDATED_AT);
+      // Dated by someone further ahead than any board has shown: left for its day.
+      expect(await fx.task(ids.ahead)).toMatchObject({ due_date: '2026-12-14', updated_at: STALE_UPDATED_AT });
+      expect(await fx.task(ids.finished)).toMatchObject({ due_date: '2026-12-13', done: 1, updated_at: STALE_UPDATED_AT });
+      expect(await fx.task(ids.daily)).toMatchObject({ due_date: '2026-12-13', done: 1, updated_at: STALE_UPDATED_AT });
+      expect(await lastOpenDate()).toBe('2026-12-12');
+
+      // When the day comes round the roll-over works as on any other day.
+      fx.calls.length = 0;
+      fx.now = local(2026, 12, 13);
+      await expect(fx.store.rollOverTasks()).resolves.toBe(3);
+      expect(fx.calls.map((c) => c.query)).not.toContain(PULL_BACK);
+      expect((await fx.store.listOpenTasksForToday()).map((t) => t.content)).toEqual(['between', 'daily', 'stale', 'shown']);
+      fx.now = local(2026, 12, 14);
+      await fx.store.rollOverTasks();
+      expect((await fx.store.listOpenTasksForToday()).map((t) => t.content)).toContain('ahead');
+    });
+
+    it('keeps the tasks of the day shown before the time zone moved west', async () => {
+      const saved = process.env.TZ;
+      try {
+        // 01:00 UTC on 13 December: already the 13th in Tokyo, still the 12th in Los Angeles.
+        fx.now = new Date(Date.UTC(2026, 11, 13, 1));
+        process.env.TZ = 'Asia/Tokyo';
+        await fx.store.rollOverTasks();
+        await fx.store.addTask('written in Tokyo');
+        process.env.TZ = 'America/Los_Angeles';
+
+        await expect(fx.store.rollOverTasks()).resolves.toBe(0);
+
+        expect((await fx.store.listOpenTasksForToday()).map((t) => [t.content, t.due_date])).toEqual([
+          ['written in Tokyo', '2026-12-12'],
+        ]);
+        expect(await lastOpenDate()).toBe('2026-12-12');
+      } finally {
+        if (saved === undefined) delete process.env.TZ;
+        else process.env.TZ = saved;
+      }
+    });
+
+    // Only a stored day bounds the tasks brought back; "later" sorts after every day.
+    it.each([['absent', null], ['empty', ''], ['not a day', 'later'], ['a day with more', '2026-12-13 08:00']])(
+      'with "last_open_date" %s it brings back nothing',
+      async (_case, stored) => {
+        if (stored !== null) await fx.exec("INSERT INTO settings (key, value) VALUES ('last_open_date', $1)", [stored]);
+        const ahead = await fx.insertTask({ content: 'ahead', due_date: '2026-12-13' });
+        fx.now = local(2026, 12, 12);
+
+        await expect(fx.store.rollOverTasks()).resolves.toBe(0);
+
+        expect(fx.calls.map((c) => c.query)).not.toContain(PULL_BACK);
+        expect(await fx.task(ahead)).toMatchObject({ due_date: '2026-12-13', updated_at: STALE_UPDATED_AT });
+        expect(await lastOpenDate()).toBe('2026-12-12');
+      },
+    );
+  });
+
+  describe('stopped after any of its statements', () => {
+    // A Monday after the clock went back a day, so that every statement runs.
+    const TODAY = local(2026, 3, 9);
+    const plant = async () => {
+      await fx.exec("INSERT INTO settings (key, value) VALUES ('last_open_date', '2026-03-10')");
+      await fx.insertTask({ content: 'stale', due_date: '2026-03-06' });
+      await fx.insertTask({ content: 'shown', due_date: '2026-03-10' });
+      await fx.insertTask({ content: 'ahead', due_date: '2026-03-12' });
+      await fx.insertTask({ content: 'finished', due_date: '2026-03-06', done: 1, completed_at: '2026-03-06T16:00:00.000Z' });
+      for (const recur of ['daily', 'weekday']) {
+        await fx.insertTask({ content: recur, due_date: '2026-03-06', recur, done: 1, completed_at: '2026-03-06T16:00:00.000Z' });
+      }
+    };
+    // Everything a roll-over decides, apart from ids and the time of its writes.
+    const endState = async () => ({
+      tasks: await fx.query('SELECT content, due_date, done, completed_at, urgent, recur FROM tasks ORDER BY content'),
+      settings: await fx.query('SELECT key, value FROM settings ORDER BY key'),
+    });
+
+    /** A store whose page dies once `writes` statements have been answered: nothing more is sent. */
+    const dyingStore = (writes: number) => {
+      let answered = 0;
+      return createStore({
+        invoke: async (cmd, args) => {
+          if (cmd === 'db.execute' && answered++ >= writes) throw new Error('the page was killed');
+          return fx.harness.invoke(cmd, args);
+        },
+        now: () => TODAY,
+      });
+    };
+
+    it.each([0, 1, 2, 3, 4])('after %i of them, the next run ends where one whole run does', async (writes) => {
+      fx.now = TODAY;
+      await plant();
+      const clean = await fx.store.rollOverTasks();
+      const expected = await endState();
+      expect(clean).toBe(1);
+      expect(expected.tasks.filter((t) => t.due_date === '2026-03-09').map((t) => t.content)).toEqual([
+        'daily',
+        'shown',
+        'stale',
+        'weekday',
+      ]);
+      await fx.exec('DELETE FROM tasks');
+      await fx.exec('DELETE FROM settings');
+      await plant();
+
+      await expect(dyingStore(writes).rollOverTasks()).rejects.toThrow('the page was killed');
+      const rerun = await createStore({ invoke: fx.harness.invoke, now: () => TODAY }).rollOverTasks();
+
+      expect(await endState()).toEqual(expected);
+      // The pull-back and the carry-over come first: a run stopped after them has carried the
+      // stale task already, and its rerun has nothing left to count.
+      expect(rerun).toBe(writes < 2 ? clean : 0);
+    });
   });
 });

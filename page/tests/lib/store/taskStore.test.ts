@@ -4,6 +4,7 @@ import { rmSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { dayString } from '../../../src/lib/store/dayString';
 import { groupPalette } from '../../../src/lib/store/taskStore';
+import { charCount, MAX_TEXT_CHARS } from '../../../src/lib/store/textLimit';
 import type { Task } from '../../../src/lib/store/types';
 import { requireHarness } from '../../support/bridgeHarness';
 import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
@@ -119,7 +120,7 @@ describe('groups', () => {
     expect((await fx.store.listGroups()).map((g) => g.name)).toEqual(['Work']);
   });
 
-  it('deleteGroup ungroups its open and completed tasks, then removes the group', async () => {
+  it('deleteGroup removes the group and ungroups its open and completed tasks in one statement', async () => {
     await fx.store.addGroup('Gone');
     await fx.store.addGroup('Kept');
     const [gone, kept] = await fx.store.listGroups();
@@ -130,14 +131,49 @@ describe('groups', () => {
 
     await fx.store.deleteGroup(gone.id);
 
-    expect(fx.calls.map((c) => [c.query, c.values, c.unanswered])).toEqual([
-      ['UPDATE tasks SET group_id = NULL WHERE group_id = $1', [gone.id], 0],
-      ['DELETE FROM task_groups WHERE id = $1', [gone.id], 0],
-    ]);
+    // One statement: a page stopped at any point leaves the group either whole or gone.
+    expect(fx.calls.map((c) => [c.query, c.values])).toEqual([['DELETE FROM task_groups WHERE id = $1', [gone.id]]]);
     expect(await fx.store.listGroups()).toEqual([kept]);
     expect(await fx.task(open)).toMatchObject({ group_id: null, done: 0 });
     expect(await fx.task(done)).toMatchObject({ group_id: null, done: 1 });
     expect(await fx.task(other)).toMatchObject({ group_id: kept.id });
+  });
+});
+
+describe('the length of a text', () => {
+  const fits = 'x'.repeat(MAX_TEXT_CHARS);
+  const over = 'x'.repeat(MAX_TEXT_CHARS + 1);
+  const pasted = '粘'.repeat(1024 * 1024);
+  const refusal = (count: number) => new Error(`内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${count} 字。`);
+
+  const stored = async () => [
+    ...(await fx.query<{ text: string }>('SELECT content AS text FROM tasks')),
+    ...(await fx.query<{ text: string }>('SELECT name AS text FROM task_groups')),
+  ].map((r) => r.text);
+
+  it.each([
+    ['at the limit', fits, fits],
+    ['at the limit once trimmed', `  ${fits}\n`, fits],
+    ['of emoji at the limit, twice as many UTF-16 units', '🎉'.repeat(MAX_TEXT_CHARS), '🎉'.repeat(MAX_TEXT_CHARS)],
+  ])('a text %s is stored whole, as task and as group name', async (_case, text, kept) => {
+    await fx.store.addTask(text);
+    await fx.store.addGroup(text);
+    expect(await stored()).toEqual([kept, kept]);
+  });
+
+  it.each([
+    ['one past the limit', over, MAX_TEXT_CHARS + 1],
+    ['of emoji one past the limit', '🎉'.repeat(MAX_TEXT_CHARS + 1), MAX_TEXT_CHARS + 1],
+    ['pasted, about a megabyte', pasted, pasted.length],
+  ])('a text %s is refused, as task and as group name, before anything is sent', async (_case, text, count) => {
+    await expect(fx.store.addTask(text, null)).rejects.toThrow(refusal(count));
+    await expect(fx.store.addGroup(text)).rejects.toThrow(refusal(count));
+    expect(fx.calls).toEqual([]);
+    expect(await stored()).toEqual([]);
+  });
+
+  it('counts code points: an emoji is one, a combining accent one more', () => {
+    expect([charCount(''), charCount('买牛奶'), charCount('🎉a'), charCount('e\u0301')]).toEqual([0, 3, 2, 2]);
   });
 });
 
