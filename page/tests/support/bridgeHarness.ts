@@ -4,7 +4,8 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import type { DatabaseInvoke } from '../../src/lib/host/commands';
 
-export const HARNESS_PATH = new URL('../../../build/bridge-harness', import.meta.url).pathname;
+// In a DOM environment Vite serves this module as /@fs/<absolute path>; the file is the same.
+export const HARNESS_PATH = new URL('../../../build/bridge-harness', import.meta.url).pathname.replace(/^\/@fs\//, '/');
 
 /** Fails loudly, never skips: the store's tests mean nothing without the real bridge. */
 export function requireHarness(): void {

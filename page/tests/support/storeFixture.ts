@@ -27,6 +27,8 @@ export interface StoreFixture {
   query<Row = Record<string, unknown>>(query: string, values?: SqlValue[]): Promise<Row[]>;
   insertTask(task: Partial<Omit<Task, 'id' | 'created_at'>> & { due_date: string }): Promise<number>;
   task(id: number): Promise<Task | undefined>;
+  /** Waits until every call the store has made is answered, so none outlives the harness. */
+  settled(): Promise<void>;
 }
 
 /** An `updated_at` no statement of the store writes, so a renewal shows. */
@@ -80,6 +82,14 @@ export function useStoreFixture(): StoreFixture {
         values: Object.values(row),
       })) as [number, number];
       return id;
+    };
+    fx.settled = async () => {
+      // Checked between tasks, never between a reply and the call its continuation makes next.
+      const deadline = Date.now() + 15000;
+      while (unanswered > 0) {
+        if (Date.now() > deadline) throw new Error(`${unanswered} store calls still unanswered`);
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
     };
     fx.task = async (id) => (await fx.query<Task>('SELECT * FROM tasks WHERE id = $1', [id]))[0];
   });
