@@ -131,4 +131,17 @@ describe('the board on the real database', () => {
     await model.refresh();
     expect(model.state.rolledCount).toBe(0);
   });
+
+  it('opened on a day before the last one it showed, it still lists the open tasks it showed then, without a banner', async () => {
+    await fx.exec("INSERT INTO settings (key, value) VALUES ('last_open_date', '2026-12-13')");
+    await fx.insertTask({ content: 'written tomorrow', due_date: '2026-12-13' });
+    await fx.insertTask({ content: 'planned ahead', due_date: '2026-12-20' });
+    fx.now = new Date(2026, 11, 12, 9);
+    const { model } = board();
+
+    await model.refresh();
+
+    expect(contents(model.state.todayTasks)).toEqual(['written tomorrow']);
+    expect(model.state.rolledCount).toBe(0);
+  });
 });
