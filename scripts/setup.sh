@@ -18,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev
   # running without a desktop, and the end-to-end tests
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick dbus python3
+  # a text of a megabyte pasted through the clipboard
+  xclip
   # fonts behind the page's fallbacks: Chinese and fullwidth marks, Latin and the marks ✓ × ⚡,
   # colour emoji for the board's buttons
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
