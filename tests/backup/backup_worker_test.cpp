@@ -56,11 +56,23 @@ class BackupWorkerTest : public ::testing::Test {
     add_tasks(db, {content});
   }
   BackupWorker::Parts parts() {
-    return {data(), [this] { return now_.load(); }, notes_, std::chrono::milliseconds(10)};
+    return {data(),
+            [this] {
+              ++clock_reads_;
+              return now_.load();
+            },
+            notes_, std::chrono::milliseconds(10)};
+  }
+  // The worker reads the clock on every tick and for every backup's name: once it has read it
+  // `count` more times, it has looked at the date since this was called.
+  void wait_for_clock_reads(int count) {
+    const int until = clock_reads_ + count;
+    ASSERT_TRUE(eventually([&] { return clock_reads_ >= until; }));
   }
 
   TempDir dir_;
   std::atomic<std::chrono::system_clock::time_point> now_;
+  std::atomic<int> clock_reads_ = 0;
   std::ostringstream notes_;
 };
 
@@ -74,7 +86,7 @@ TEST_F(BackupWorkerTest, BacksUpAtStartThenOnceADayWhenChanged) {
   // The same day: a change waits for the next day.
   add("b");
   advance(std::chrono::hours(3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_clock_reads(3);
   EXPECT_THAT(backup_names(data()), ElementsAre("todo-20261213-120000.db"));
 
   advance(std::chrono::hours(24));
@@ -114,7 +126,8 @@ TEST_F(BackupWorkerTest, StartingDoesNotWaitForTheBackup) {
   ASSERT_TRUE(held.is_ok());
   BackupWorker worker(parts());
   worker.start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The tick's read, then the backup's for its name: the backup is under way, and waits.
+  wait_for_clock_reads(2);
   EXPECT_THAT(backup_names(data()), IsEmpty());
   { auto release = std::move(held.value()); }
   ASSERT_TRUE(eventually([&] { return backup_names(data()).size() == 1; }));
@@ -125,7 +138,7 @@ TEST_F(BackupWorkerTest, WithoutADatabaseNothingIsMadeAtAll) {
     BackupWorker worker(parts());
     worker.start();
     advance(std::chrono::hours(48));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_for_clock_reads(3);
     ASSERT_TRUE(worker.finish(kDeadline));
   }
   EXPECT_FALSE(fs::exists(data()));
