@@ -13,13 +13,17 @@
 
 namespace {
 
-int run_backup_command(const quillet::BackupRequest& request) {
+int run_backup_command(const quillet::BackupRequest& request) try {
   const quillet::ShellConfig& config = quillet::shell_config();
   const quillet::XdgUserDirs user_dirs;
   return quillet::run_backup_command(
       request, {quillet::DataFolder(user_dirs, config.identifier).path(),
                 [&] { return quillet::session_bus_name_has_owner(config.identifier); },
                 [] { return std::chrono::system_clock::now(); }, std::cout, std::cerr});
+} catch (const std::exception& error) {
+  // The file system's surprises (a folder that vanished meanwhile) end the command, not abort it.
+  std::cerr << "quillet: " << error.what() << std::endl;
+  return 1;
 }
 
 }  // namespace
