@@ -1,5 +1,6 @@
 #include "app/run_host.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #include "app/setup_hook.h"
 #include "autostart/autostart_files.h"
 #include "autostart/xdg_autostart.h"
+#include "backup/backup_worker.h"
 #include "base/embedded_file.h"
 #include "hotkeys/hotkey_parser.h"
 #include "platform/linux/executable_path.h"
@@ -21,6 +23,7 @@
 #include "platform/linux/x_display_need.h"
 #include "platform/linux/xcb_pointer_probe.h"
 #include "platform/linux/xdg_user_dirs.h"
+#include "store/database_file.h"
 
 namespace quillet {
 namespace {
@@ -41,6 +44,32 @@ std::vector<PortalShortcut> portal_shortcuts() {
         {shortcut.id, parse_hotkey(shortcut.combination).value(), shortcut.description});
   }
   return shortcuts;
+}
+
+// The quit backup waits for nothing longer than this: the program must end.
+constexpr std::chrono::seconds kQuitBackupLimit{20};
+
+// The daily backup starts once this copy knows it is the only one, so that a second copy that
+// is turned away never touches the backups.
+std::unique_ptr<BackupWorker> backup_worker(const ShellConfig& config, const UserDirs& user_dirs) {
+  auto data = DataFolder(user_dirs, config.identifier).path();
+  if (!data.is_ok()) {
+    std::cerr << "quillet: no backups: " << data.message() << std::endl;
+    return nullptr;
+  }
+  return std::make_unique<BackupWorker>(BackupWorker::Parts{
+      data.value(), [] { return std::chrono::system_clock::now(); }, std::cerr});
+}
+
+// Ends the process after the loop: the quit backup first, within its limit.
+[[noreturn]] void end_process(int code, BackupWorker* backups) {
+  if (backups != nullptr && code == EXIT_SUCCESS && !backups->finish(kQuitBackupLimit)) {
+    std::cerr << "quillet: the backup at quit did not finish in time and was left unfinished"
+              << std::endl;
+    // The worker's thread is still in its copy: nothing may be torn down beneath it.
+    std::_Exit(code);
+  }
+  std::exit(code);
 }
 
 }  // namespace
@@ -81,10 +110,18 @@ void run_host() {
   static XcbPointerProbes pointer_probes;
   static const auto tray = make_linux_tray(icon_files());
   static const auto single_copy = SessionBusName::on_session_bus(config.identifier);
-  std::exit(start_application(config,
-                              {*shell.value(), user_dirs, screen, main_thread, pointer_probes,
-                               autostart, *chosen_hotkeys, *tray, *single_copy},
-                              std::cerr, run_setup_hook));
+  static const auto backups = backup_worker(config, user_dirs);
+  const SetupHook setup_then_back_up = [](Application& app) {
+    auto setup = run_setup_hook(app);
+    if (setup.is_ok() && backups) backups->start();
+    return setup;
+  };
+  const int code =
+      start_application(config,
+                        {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart,
+                         *chosen_hotkeys, *tray, *single_copy},
+                        std::cerr, setup_then_back_up);
+  end_process(code, backups.get());
 }
 
 }  // namespace quillet

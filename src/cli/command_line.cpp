@@ -1,23 +1,35 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace quillet {
 namespace {
 
 constexpr std::string_view kHelp =
     "Usage: quillet [--help | --version]\n"
+    "       quillet --backups | --backup-now | --restore latest|FILE\n"
     "\n"
     "A to-do widget for the desktop: a board of today's tasks, a quick-entry window\n"
     "(Ctrl+Shift+Space) and a tray icon. Started without arguments it shows the board;\n"
     "Ctrl+Shift+B shows or hides it, and the tray menu's last entry ends the program.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Backups (the running program makes one a day and one at quit, when the tasks\n"
+    "changed, and keeps fewer as they age):\n"
+    "      --backups       list the backups, newest first: date, size and tasks\n"
+    "      --backup-now    make a backup now, unless nothing changed since the last\n"
+    "      --restore latest|FILE\n"
+    "                      check the newest backup (or FILE) and put it in place of\n"
+    "                      todo.db; the program must not be running. The replaced\n"
+    "                      database is kept as todo.db.before-restore-YYYYMMDD-HHMMSS\n"
     "\n"
     "The tasks are kept in $XDG_DATA_HOME/com.quillhaus.app/todo.db\n"
-    "(by default ~/.local/share/com.quillhaus.app/todo.db).\n";
+    "(by default ~/.local/share/com.quillhaus.app/todo.db), the backups in the\n"
+    "backups folder beside it.\n";
 
 // Arguments come from anywhere: show them printable, so an error never writes control bytes to
 // the user's terminal.
@@ -38,7 +50,16 @@ std::string shown(std::string_view argument) {
 
 CommandLineAnswer usage_error(const std::string& what) {
   return {CommandLineAnswer::Action::fail,
-          "quillet: " + what + "\nTry 'quillet --help' for more information.\n", kUsageStatus};
+          "quillet: " + what + "\nTry 'quillet --help' for more information.\n",
+          kUsageStatus,
+          {}};
+}
+
+std::optional<BackupRequest::Kind> backup_option(std::string_view name) {
+  if (name == "--backups") return BackupRequest::Kind::list;
+  if (name == "--backup-now") return BackupRequest::Kind::now;
+  if (name == "--restore") return BackupRequest::Kind::restore;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -47,8 +68,10 @@ CommandLineAnswer read_command_line(std::span<const std::string_view> arguments,
                                     std::string_view version) {
   // Every argument is checked before any is acted on: "--version --bogus" is an error.
   CommandLineAnswer answer;
+  std::optional<BackupRequest> backup;
   bool options_ended = false;
-  for (const std::string_view argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
     const bool option = !options_ended && argument.size() > 1 && argument.front() == '-';
     if (!option) {
       return usage_error("unexpected argument " + shown(argument) +
@@ -58,20 +81,47 @@ CommandLineAnswer read_command_line(std::span<const std::string_view> arguments,
       options_ended = true;
       continue;
     }
+    const auto equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
     CommandLineAnswer wanted;
     if (argument == "--help" || argument == "-h") {
-      wanted = {CommandLineAnswer::Action::print, std::string(kHelp), 0};
+      wanted = {CommandLineAnswer::Action::print, std::string(kHelp), 0, {}};
     } else if (argument == "--version") {
-      wanted = {CommandLineAnswer::Action::print, "quillet " + std::string(version) + "\n", 0};
-    } else if (const auto equals = argument.find('=');
-               equals != std::string_view::npos && (argument.substr(0, equals) == "--help" ||
-                                                    argument.substr(0, equals) == "--version")) {
-      return usage_error("option " + shown(argument.substr(0, equals)) + " takes no value");
+      wanted = {CommandLineAnswer::Action::print, "quillet " + std::string(version) + "\n", 0, {}};
+    } else if (const auto kind = backup_option(name)) {
+      if (backup) {
+        return usage_error("only one of --backups, --backup-now and --restore at a time");
+      }
+      backup = BackupRequest{*kind, {}};
+      if (*kind != BackupRequest::Kind::restore) {
+        if (equals != std::string_view::npos) {
+          return usage_error("option " + shown(name) + " takes no value");
+        }
+        continue;
+      }
+      // The value is the next argument, or follows "=": "--restore=-odd-name.db" reaches a file
+      // whose name starts with a dash.
+      if (equals != std::string_view::npos) {
+        backup->restore_from = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-")) {
+        backup->restore_from = arguments[++i];
+      }
+      if (backup->restore_from.empty()) {
+        return usage_error("option '--restore' needs a value: 'latest' or a backup file");
+      }
+      continue;
+    } else if (equals != std::string_view::npos && (name == "--help" || name == "--version")) {
+      return usage_error("option " + shown(name) + " takes no value");
     } else {
       return usage_error("unknown option " + shown(argument));
     }
     // The first request wins, as with other tools: "--help --version" shows the help.
     if (answer.action == CommandLineAnswer::Action::start) answer = std::move(wanted);
+  }
+  // A request for help or the version is answered and nothing is changed.
+  if (answer.action == CommandLineAnswer::Action::start && backup) {
+    answer.action = CommandLineAnswer::Action::backup;
+    answer.backup = std::move(*backup);
   }
   return answer;
 }

@@ -6,17 +6,27 @@
 
 namespace quillet {
 
+// A command on the tasks' backups, answered without starting the widget.
+struct BackupRequest {
+  enum class Kind { list, now, restore };
+  Kind kind = Kind::list;
+  std::string restore_from;  // "latest" or a file, for `restore`
+};
+
 // What the program does with the arguments it was started with. The widget itself takes none:
-// anything but a request for help or the version is refused, so that a typo never starts it.
+// anything but a request for help, the version or a backup command is refused, so that a typo
+// never starts it.
 struct CommandLineAnswer {
   enum class Action {
-    start,  // no argument: start the widget
-    print,  // write `text` to standard output and end with `status`
-    fail,   // write `text` to standard error and end with `status`
+    start,   // no argument: start the widget
+    print,   // write `text` to standard output and end with `status`
+    fail,    // write `text` to standard error and end with `status`
+    backup,  // carry out `backup`
   };
   Action action = Action::start;
   std::string text;
   int status = 0;
+  BackupRequest backup;
 };
 
 // Status of an unknown option or an argument the program does not take, as usage errors of

@@ -47,6 +47,18 @@ struct Refused {
   std::string message;  // the first line, after "quillet: "
 };
 
+template <std::size_t N>
+void expect_usage_errors(const Refused (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto answer = read(c.arguments);
+    EXPECT_EQ(answer.action, Action::fail);
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_EQ(answer.text,
+              "quillet: " + c.message + "\nTry 'quillet --help' for more information.\n");
+  }
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithAUsageError) {
   const Refused cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -72,13 +84,66 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAUsageError) {
       {{"C:\\todo\n"},
        "unexpected argument 'C:\\x5ctodo\\x0a': the program takes no file or other argument"},
   };
+  expect_usage_errors(cases);
+}
+
+TEST(CommandLine, BackupCommandsAreReadWithTheirValue) {
+  using Kind = BackupRequest::Kind;
+  const struct {
+    std::vector<std::string_view> arguments;
+    Kind kind;
+    std::string restore_from;
+  } cases[] = {
+      {{"--backups"}, Kind::list, ""},
+      {{"--backup-now"}, Kind::now, ""},
+      {{"--restore", "latest"}, Kind::restore, "latest"},
+      {{"--restore", "/tmp/todo-20261213-090507.db"},
+       Kind::restore,
+       "/tmp/todo-20261213-090507.db"},
+      {{"--restore=latest"}, Kind::restore, "latest"},
+      {{"--restore=-odd.db"}, Kind::restore, "-odd.db"},
+      {{"--restore", "latest", "--"}, Kind::restore, "latest"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.arguments.front());
     const auto answer = read(c.arguments);
-    EXPECT_EQ(answer.action, Action::fail);
-    EXPECT_EQ(answer.status, 2);
-    EXPECT_EQ(answer.text,
-              "quillet: " + c.message + "\nTry 'quillet --help' for more information.\n");
+    EXPECT_EQ(answer.action, Action::backup);
+    EXPECT_EQ(answer.backup.kind, c.kind);
+    EXPECT_EQ(answer.backup.restore_from, c.restore_from);
+  }
+}
+
+TEST(CommandLine, RefusesABackupCommandWithoutItsValueOrBesideAnother) {
+  const Refused cases[] = {
+      {{"--restore"}, "option '--restore' needs a value: 'latest' or a backup file"},
+      {{"--restore="}, "option '--restore' needs a value: 'latest' or a backup file"},
+      {{"--restore", "--backups"}, "option '--restore' needs a value: 'latest' or a backup file"},
+      {{"--backups=all"}, "option '--backups' takes no value"},
+      {{"--backup-now=yes"}, "option '--backup-now' takes no value"},
+      {{"--backups", "--backup-now"},
+       "only one of --backups, --backup-now and --restore at a time"},
+      {{"--restore", "latest", "--restore", "latest"},
+       "only one of --backups, --backup-now and --restore at a time"},
+      {{"--backups", "latest"},
+       "unexpected argument 'latest': the program takes no file or other argument"},
+      {{"--restore", "a.db", "b.db"},
+       "unexpected argument 'b.db': the program takes no file or other argument"},
+      {{"--backup"}, "unknown option '--backup'"},
+  };
+  expect_usage_errors(cases);
+}
+
+TEST(CommandLine, HelpNamesTheBackupCommandsAndWinsOverThem) {
+  const auto help = read({"--help"});
+  for (const char* option : {"--backups", "--backup-now", "--restore latest|FILE",
+                             "todo.db.before-restore-YYYYMMDD-HHMMSS"}) {
+    EXPECT_THAT(help.text, HasSubstr(option));
+  }
+  // Asking for help or the version changes nothing, whatever else is asked.
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"--restore", "latest", "--help"},
+        std::vector<std::string_view>{"--version", "--backup-now"}}) {
+    EXPECT_EQ(read(arguments).action, Action::print);
   }
 }
 

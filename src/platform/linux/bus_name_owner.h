@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace quillet {
+
+// Whether some connection of `bus` owns the well-known `name`; false when the bus does not
+// answer.
+bool bus_name_has_owner(GDBusConnection* bus, const std::string& name);
+
+// Whether some process owns the well-known `name` on the user's session bus; false when there
+// is no session bus to ask.
+bool session_bus_name_has_owner(const std::string& name);
+
+}  // namespace quillet

@@ -1,0 +1,32 @@
+#include "platform/linux/bus_name_owner.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/private_bus.h"
+#include "platform/linux/session_bus_name.h"
+
+namespace quillet {
+namespace {
+
+constexpr const char* kName = "com.quillhaus.app";
+
+TEST(BusNameOwnerTest, SeesTheRunningCopysNameFromAnotherConnection) {
+  testing::PrivateBus bus;
+  auto program_bus = bus.connect();
+  auto command_bus = bus.connect();
+  EXPECT_FALSE(bus_name_has_owner(command_bus.get(), kName));
+  SessionBusName program(program_bus.get(), kName);
+  ASSERT_EQ(program.claim(), CopyClaim::Claimed);
+  EXPECT_TRUE(bus_name_has_owner(command_bus.get(), kName));
+  EXPECT_FALSE(bus_name_has_owner(command_bus.get(), "com.quillhaus.other"));
+}
+
+TEST(BusNameOwnerTest, ABusThatHasGoneAwayOwnsNothing) {
+  testing::PrivateBus bus;
+  auto connection = bus.connect();
+  g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+  EXPECT_FALSE(bus_name_has_owner(connection.get(), kName));
+}
+
+}  // namespace
+}  // namespace quillet
