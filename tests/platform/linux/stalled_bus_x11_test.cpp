@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,7 @@ TEST_F(StalledBusX11, WhileTheBusSaysNothingThePageAnswersAndTheTrayAndKeysFallB
   const auto grabbed = keys.grab(kQuick);
 
   const std::string title = run_in_page(view("main"), "return document.title;");
+  const bool claim_still_open = std::count(answers.begin(), answers.end(), CopyClaim::Claimed) == 0;
   const bool decided =
       spin_until([&] { return !answers.empty() && !x.attempts.empty(); }, std::chrono::seconds(10));
   bus.resume();
@@ -75,7 +77,8 @@ TEST_F(StalledBusX11, WhileTheBusSaysNothingThePageAnswersAndTheTrayAndKeysFallB
 
   EXPECT_TRUE(shown.is_ok()) << shown.message();
   EXPECT_TRUE(grabbed.is_ok()) << grabbed.message();
-  EXPECT_EQ(title, "Quillet") << "the page answered while the bus said nothing";
+  EXPECT_EQ(title, "Quillet");
+  EXPECT_TRUE(claim_still_open) << "the page answered while the bus said nothing";
   ASSERT_TRUE(decided) << said;
   EXPECT_THAT(answers, ::testing::Contains(CopyClaim::Unanswered));
   EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space"));
