@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "autostart/autostart_service.h"
 #include "base/outcome.h"
@@ -91,9 +92,13 @@ struct Application {
   HostRouter router;
   // Last: its thread uses the members above and is joined before they go.
   HoverWatcher hover_watcher{click_through};
+  // Ends start-up as a failed set-up hook does, for a step of the hook that finishes later on the
+  // event-loop thread; set by the assembly while the loop runs.
+  std::function<void(const std::string& error)> fail_setup = [](const std::string&) {};
 };
 
-// Runs once on the event-loop thread after the windows exist.
+// Runs once on the event-loop thread after the windows exist. Steps that wait for an answer go on
+// later and report their failure through `fail_setup`.
 using SetupHook = std::function<Outcome(Application&)>;
 
 }  // namespace quillet

@@ -85,13 +85,18 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
       shell.request_exit(kStartupFailed);
       return;
     }
-    const SetupHook hook = std::move(pending_hook);
-    if (auto setup = without_throwing([&] { return hook(app); }); !setup.is_ok()) {
-      diagnostics << "Failed to setup app: error encountered during setup hook: " << setup.message()
+    app.fail_setup = [&](const std::string& error) {
+      diagnostics << "Failed to setup app: error encountered during setup hook: " << error
                   << std::endl;
       shell.request_exit(kStartupFailed);
+    };
+    const SetupHook hook = std::move(pending_hook);
+    if (auto setup = without_throwing([&] { return hook(app); }); !setup.is_ok()) {
+      app.fail_setup(setup.message());
     }
   });
+  // Whatever answers after the loop has ended finds start-up over.
+  app.fail_setup = [](const std::string&) {};
   app.actions.clean_up_at_exit();
   return code;
 }

@@ -68,6 +68,52 @@ TEST_F(SetupHookTest, ASecondCopyEndsBeforeItsTrayIconWithTheHotkeyDiagnostic) {
   EXPECT_THAT(hotkeys.attempts, IsEmpty());
 }
 
+// A bus slow to answer the claim holds back the tray and the keys only until the platform stops
+// waiting; what it says after that still counts.
+TEST_F(SetupHookTest, AClaimAnsweredLateStillDecidesWhetherThisCopyRuns) {
+  struct Case {
+    const char* name;
+    std::vector<CopyClaim> answers;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"answered before the wait ended", {CopyClaim::Claimed}, true},
+      {"claimed after the wait", {CopyClaim::Unanswered, CopyClaim::Claimed}, true},
+      {"held by another after the wait", {CopyClaim::Unanswered, CopyClaim::HeldByAnother}, false},
+      {"held by another before the wait ended", {CopyClaim::HeldByAnother}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatformServices fresh;
+    fresh.single_copy.hold = true;
+    fresh.shell.after_ready.push_back([&] {
+      EXPECT_THAT(fresh.tray.log, IsEmpty()) << "nothing before an answer";
+      EXPECT_THAT(fresh.hotkeys.attempts, IsEmpty());
+    });
+    for (const CopyClaim answer : c.answers) {
+      fresh.shell.after_ready.push_back([&fresh, answer] { fresh.single_copy.held(answer); });
+    }
+    std::ostringstream out;
+    const int code = start_application(shell_config(), fresh.services(), out, run_setup_hook);
+    if (c.runs) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(out.str(), "");
+      EXPECT_THAT(fresh.hotkeys.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
+      EXPECT_THAT(fresh.tray.log, ElementsAre("show", "remove")) << "put up once";
+    } else {
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(out.str(),
+                "Failed to setup app: error encountered during setup hook: "
+                "HotKey already registered: Ctrl+Shift+Space\n");
+      const bool went_on = c.answers.front() == CopyClaim::Unanswered;
+      EXPECT_EQ(fresh.hotkeys.attempts.size(), went_on ? 2u : 0u);
+      const std::vector<std::string> icon =
+          went_on ? std::vector<std::string>{"show", "remove"} : std::vector<std::string>{};
+      EXPECT_EQ(fresh.tray.log, icon) << "an icon put up meanwhile goes with the copy";
+    }
+  }
+}
+
 TEST_F(SetupHookTest, ThePressShowsAndFocusesTheQuickEntryWithTheKeysTime) {
   std::vector<std::string> pressed, released;
   start([&] {

@@ -293,6 +293,34 @@ class ItemLifecycle(unittest.TestCase):
         self.assertIsNone(self.program.poll())
 
 
+def start_tray_panel(desktop):
+    """An XEmbed tray (trayer) on the desktop, once its panel is there."""
+    desktop.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                   "--height", "32", "--transparent", "false", "--SetDockType", "true"],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: desktop.run(["xdotool", "search", "--classname", "^panel$"],
+                                   check=False).strip(), what="the tray")
+
+
+def docked_icon(desktop):
+    """The icon's window once it sits inside the tray's panel, with its geometry."""
+    panel = desktop.run(["xdotool", "search", "--classname", "^panel$"], check=False)
+    icons = desktop.run(["xdotool", "search", "--onlyvisible", "--classname", "^main-tray$"],
+                        check=False).split()
+    if not panel.strip() or not icons:
+        return None
+    tree = desktop.run(["xwininfo", "-tree", "-id", panel.split()[0]])
+    wid = int(icons[0])
+    if f"{wid:#x}" not in tree:
+        return None
+    return wid, desktop.window_info(wid)
+
+
+def icon_centre(icon):
+    info = icon[1]
+    return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
+
+
 class DockedIcon(unittest.TestCase):
     """No watcher on the bus: the icon docks into an XEmbed tray."""
 
@@ -301,37 +329,21 @@ class DockedIcon(unittest.TestCase):
         self.addCleanup(self.desktop.close)
         self.xdg = self.desktop.home / "xdg"
         self.xdg.mkdir()
-        self.desktop._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                             "request", "--height", "32", "--transparent", "false",
-                             "--SetDockType", "true"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.desktop.run(["xdotool", "search", "--classname", "^panel$"],
-                                            check=False).strip(), what="the tray")
+        start_tray_panel(self.desktop)
         self.program = self.desktop.start_program({"XDG_CONFIG_DIRS": str(self.xdg)})
         self.board = self.desktop.wait_window(BOARD, only_visible=True, timeout=30)
         self.entry = self.desktop.wait_window(ENTRY)
         self.icon = wait_until(self.docked_icon, timeout=20, what="the icon to dock")
 
     def docked_icon(self):
-        """The icon's window once it sits inside the tray's panel, with its geometry."""
-        panel = self.desktop.run(["xdotool", "search", "--classname", "^panel$"], check=False)
-        icons = self.desktop.run(["xdotool", "search", "--onlyvisible", "--classname",
-                                  "^main-tray$"], check=False).split()
-        if not panel.strip() or not icons:
-            return None
-        tree = self.desktop.run(["xwininfo", "-tree", "-id", panel.split()[0]])
-        wid = int(icons[0])
-        if f"{wid:#x}" not in tree:
-            return None
-        return wid, self.desktop.window_info(wid)
+        return docked_icon(self.desktop)
 
     def visible(self, wid):
         return wid in self.desktop.find_windows(BOARD if wid == self.board else ENTRY,
                                                 only_visible=True)
 
     def centre(self):
-        info = self.icon[1]
-        return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
+        return icon_centre(self.icon)
 
     def shot(self, name):
         SHOTS.mkdir(parents=True, exist_ok=True)

@@ -17,19 +17,20 @@ std::optional<std::string> finish_call(GObject* bus, GAsyncResult* result) {
   return error_text(error);
 }
 
-Result<bool> request_bus_name(GDBusConnection* bus, const std::string& name) {
-  GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", name.c_str(), guint32{G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE}),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
-  GErrorPtr error(raw);
-  if (reply == nullptr) return Result<bool>::error(error_text(error));
-  guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
-  constexpr guint32 kPrimaryOwner = 1, kAlreadyOwner = 4;
-  return answer == kPrimaryOwner || answer == kAlreadyOwner;
+std::unique_ptr<BusCall> request_bus_name(GDBusConnection* bus, const std::string& name,
+                                          std::function<void(Result<bool> owned)> answered) {
+  return std::make_unique<BusCall>(
+      bus,
+      BusMethod{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "RequestName"},
+      g_variant_new("(su)", name.c_str(), guint32{G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE}), "(u)", -1,
+      [answered = std::move(answered)](GVariantPtr reply, const std::string& error) {
+        if (!reply) return answered(Result<bool>::error(error));
+        guint32 answer = 0;
+        g_variant_get(reply.get(), "(u)", &answer);
+        constexpr guint32 kPrimaryOwner = 1, kAlreadyOwner = 4;
+        answered(answer == kPrimaryOwner || answer == kAlreadyOwner);
+      });
 }
 
 }  // namespace quillet

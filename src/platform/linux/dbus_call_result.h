@@ -2,10 +2,13 @@
 
 #include <gio/gio.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/outcome.h"
+#include "platform/linux/bus_call.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace quillet {
@@ -17,8 +20,9 @@ std::string error_text(const GErrorPtr& error);
 // text when it failed.
 std::optional<std::string> finish_call(GObject* bus, GAsyncResult* result);
 
-// Asks the bus for the well-known `name` without queueing for it: whether we own it now, or why
-// the bus did not answer.
-Result<bool> request_bus_name(GDBusConnection* bus, const std::string& name);
+// Asks the bus for the well-known `name` without queueing for it; `answered` hears later whether we
+// own it now, or why the bus did not answer. Dropping the call forgets the answer.
+std::unique_ptr<BusCall> request_bus_name(GDBusConnection* bus, const std::string& name,
+                                          std::function<void(Result<bool> owned)> answered);
 
 }  // namespace quillet

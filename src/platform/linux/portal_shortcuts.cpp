@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/linux/bus_flush.h"
 #include "platform/linux/callback_guard.h"
 #include "platform/linux/dbus_call_result.h"
 #include "platform/linux/portal_trigger.h"
@@ -15,6 +16,8 @@ constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry";
 constexpr guint32 kAnswered = 0, kDeclined = 1;
 constexpr gint kRegisterWaitMs = 5000;
+constexpr gint kProbeWaitMs = 5000;
+constexpr std::chrono::milliseconds kFlushWait{500};
 using Target = CallbackTarget<PortalShortcuts>;
 
 std::string new_token() {
@@ -44,14 +47,14 @@ std::string with_cause(std::string what, const std::string& cause) {
 
 }  // namespace
 
-bool portal_offers_shortcuts(GDBusConnection* bus) {
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (reply == nullptr) return false;
-  g_variant_unref(reply);
-  return true;
+std::unique_ptr<BusCall> ask_portal_offers_shortcuts(GDBusConnection* bus,
+                                                     std::function<void(bool offered)> answered) {
+  return std::make_unique<BusCall>(
+      bus, BusMethod{kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get"},
+      g_variant_new("(ss)", kShortcutsInterface, "version"), "(v)", kProbeWaitMs,
+      [answered = std::move(answered)](GVariantPtr reply, const std::string&) {
+        answered(reply != nullptr);
+      });
 }
 
 PortalShortcuts::PortalShortcuts(GDBusConnection* bus, std::string app_id,
@@ -66,7 +69,7 @@ PortalShortcuts::~PortalShortcuts() {
   const bool asked = state_ != Bind::NotAsked;
   stop();
   // The program may be on its way out: the closing words must leave before it does.
-  if (asked) g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+  if (asked) flush_before_leaving(bus_.get(), kFlushWait);
 }
 
 Outcome PortalShortcuts::grab(const KeyCombination& combination) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/hotkey_backend.h"
+#include "platform/linux/bus_call.h"
 #include "platform/linux/callback_target.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/portal_request.h"
@@ -23,8 +24,11 @@ struct PortalShortcut {
   std::string description;
 };
 
-// Whether the desktop portal on `bus` offers global shortcuts (it answers for their version).
-bool portal_offers_shortcuts(GDBusConnection* bus);
+// Asks whether the desktop portal on `bus` offers global shortcuts (it answers for their version);
+// `answered` hears it later on the event-loop thread, no answer in a few seconds counting as no.
+// Dropping the call forgets the answer.
+std::unique_ptr<BusCall> ask_portal_offers_shortcuts(GDBusConnection* bus,
+                                                     std::function<void(bool offered)> answered);
 
 // Global shortcuts bound through the desktop portal: the only way a Wayland compositor hands a
 // program keys pressed while another program has the focus. The first grab starts binding every

@@ -16,34 +16,52 @@ void report_unchecked(const std::string& name, const std::string& why) {
 
 }  // namespace
 
-SessionBusName::SessionBusName(GDBusConnection* bus, std::string name, std::string why)
-    : bus_(bus != nullptr ? ref_object(bus) : nullptr),
-      name_(std::move(name)),
-      why_(std::move(why)) {}
+SessionBusName::SessionBusName(GDBusConnection* bus, std::string name, std::string why, Waits waits)
+    : SessionBusName(std::make_unique<SessionBus>(bus, why.empty() ? "no session bus" : why),
+                     std::move(name), waits) {}
+
+SessionBusName::SessionBusName(std::unique_ptr<SessionBus> bus, std::string name, Waits waits)
+    : bus_(std::move(bus)), name_(std::move(name)), waits_(waits) {}
 
 std::unique_ptr<SessionBusName> SessionBusName::on_session_bus(std::string name) {
-  GError* raw = nullptr;
-  auto bus = adopt_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  GErrorPtr error(raw);
-  return std::make_unique<SessionBusName>(bus.get(), std::move(name),
-                                          error ? error_text(error) : "no session bus");
+  return std::unique_ptr<SessionBusName>(
+      new SessionBusName(std::make_unique<SessionBus>(), std::move(name), kWaits));
 }
 
-CopyClaim SessionBusName::claim() {
-  if (owned_) return CopyClaim::Claimed;
-  if (!bus_) {
-    report_unchecked(name_, why_);
-    return CopyClaim::Claimed;
-  }
-  // Synchronous: start-up cannot go on before it knows.
-  const auto owned = request_bus_name(bus_.get(), name_);
-  if (!owned.is_ok()) {
-    report_unchecked(name_, owned.message());
-    return CopyClaim::Claimed;
-  }
-  if (!owned.value()) return CopyClaim::HeldByAnother;
-  owned_ = true;
-  return CopyClaim::Claimed;
+void SessionBusName::claim(CopyClaimAnswer answered) {
+  if (owned_) return answered(CopyClaim::Claimed);
+  answered_ = std::move(answered);
+  go_on_ = std::make_unique<OneShotTimer>(waits_.go_on, [this] {
+    go_on_.reset();
+    answered_(CopyClaim::Unanswered);
+  });
+  give_up_ = std::make_unique<OneShotTimer>(
+      waits_.give_up, [this] { go_on_alone("the session bus did not answer in time"); });
+  bus_->when_ready([this](GDBusConnection* bus, const std::string& why) { ask(bus, why); });
+}
+
+void SessionBusName::ask(GDBusConnection* bus, const std::string& why) {
+  if (bus == nullptr) return go_on_alone(why);
+  request_ = request_bus_name(bus, name_, [this](Result<bool> owned) {
+    if (!owned.is_ok()) return go_on_alone(owned.message());
+    owned_ = owned.value();
+    settle(owned_ ? CopyClaim::Claimed : CopyClaim::HeldByAnother);
+  });
+}
+
+void SessionBusName::go_on_alone(const std::string& why) {
+  report_unchecked(name_, why);
+  settle(CopyClaim::Claimed);
+}
+
+void SessionBusName::settle(CopyClaim claim) {
+  go_on_.reset();
+  give_up_.reset();
+  request_.reset();
+  // Taken out first: it is answered once, and the answer may end this object.
+  auto answered = std::move(answered_);
+  answered_ = nullptr;
+  if (answered) answered(claim);
 }
 
 }  // namespace quillet

@@ -67,8 +67,12 @@ void report_registration(GObject* bus, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
-SniItem::SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers handlers)
-    : bus_(ref_object(bus)), look_(look), handlers_(std::move(handlers)) {
+SniItem::SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers handlers,
+                 Failed failed)
+    : bus_(ref_object(bus)),
+      look_(look),
+      handlers_(std::move(handlers)),
+      failed_(std::move(failed)) {
   g_variant_ref_sink(look_.pixmaps);
   static int serial = 0;
   bus_name_ =
@@ -76,15 +80,12 @@ SniItem::SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers 
 }
 
 Result<std::unique_ptr<SniItem>> SniItem::start(GDBusConnection* bus, const SniItemLook& look,
-                                                SniItemHandlers handlers) {
-  std::unique_ptr<SniItem> item(new SniItem(bus, look, std::move(handlers)));
+                                                SniItemHandlers handlers, Failed failed) {
+  std::unique_ptr<SniItem> item(new SniItem(bus, look, std::move(handlers), std::move(failed)));
   if (auto exported = item->export_object(); !exported.is_ok()) {
     return Result<std::unique_ptr<SniItem>>::error(exported.message());
   }
-  if (auto owned = item->own_name(); !owned.is_ok()) {
-    return Result<std::unique_ptr<SniItem>>::error(owned.message());
-  }
-  item->watch_watcher();
+  item->own_name();
   return item;
 }
 
@@ -103,15 +104,21 @@ Outcome SniItem::export_object() {
   return Outcome::ok();
 }
 
-Outcome SniItem::own_name() {
-  // Answered before the watcher hears of us: it looks the name up when we register.
-  const auto owned = request_bus_name(bus_.get(), bus_name_);
-  if (!owned.is_ok()) {
-    return Outcome::error("cannot own the tray icon's bus name: " + owned.message());
-  }
-  if (!owned.value()) return Outcome::error("the tray icon's bus name " + bus_name_ + " is taken");
-  owns_name_ = true;
-  return Outcome::ok();
+void SniItem::own_name() {
+  // Owned before the watcher hears of us: it looks the name up when we register.
+  naming_ = request_bus_name(bus_.get(), bus_name_, [this](Result<bool> owned) {
+    if (!owned.is_ok()) return fail("cannot own the tray icon's bus name: " + owned.message());
+    if (!owned.value()) return fail("the tray icon's bus name " + bus_name_ + " is taken");
+    owns_name_ = true;
+    watch_watcher();
+  });
+}
+
+void SniItem::fail(const std::string& why) {
+  // Taken out first: whoever hears it may end the item.
+  auto failed = std::move(failed_);
+  failed_ = nullptr;
+  if (failed) failed(why);
 }
 
 void SniItem::watch_watcher() {
@@ -145,13 +152,15 @@ void SniItem::withdraw() {
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
   if (object_id_ != 0) g_dbus_connection_unregister_object(bus_.get(), object_id_);
   host_signal_id_ = watch_id_ = object_id_ = 0;
+  naming_.reset();
+  failed_ = nullptr;
   if (owns_name_) {
     owns_name_ = false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
+    // Nobody waits for the answer: a bus that says nothing must not hold up the way out.
+    g_dbus_connection_call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ReleaseName",
+                           g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           -1, nullptr, nullptr, nullptr);
   }
 }
 

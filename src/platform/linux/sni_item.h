@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/outcome.h"
+#include "platform/linux/bus_call.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/tray_backend.h"
 
@@ -32,9 +33,13 @@ struct SniItemHandlers {
 // the watcher each time the watcher appears or a host registers with it.
 class SniItem {
  public:
-  // Exports the item and owns its name; fails when either is refused.
+  // Why the item cannot be shown after all.
+  using Failed = std::function<void(const std::string& why)>;
+
+  // Exports the item, fails when that is refused, and asks for its name: `failed` hears later on
+  // the event-loop thread when the name is refused, and may end the item.
   static Result<std::unique_ptr<SniItem>> start(GDBusConnection* bus, const SniItemLook& look,
-                                                SniItemHandlers handlers);
+                                                SniItemHandlers handlers, Failed failed);
   ~SniItem();
   SniItem(const SniItem&) = delete;
   SniItem& operator=(const SniItem&) = delete;
@@ -43,9 +48,10 @@ class SniItem {
   void withdraw();
 
  private:
-  SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers handlers);
+  SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers handlers, Failed failed);
   Outcome export_object();
-  Outcome own_name();
+  void own_name();
+  void fail(const std::string& why);
   void watch_watcher();
   void register_with_watcher();
 
@@ -60,7 +66,9 @@ class SniItem {
   GObjectPtr<GDBusConnection> bus_;
   SniItemLook look_;
   SniItemHandlers handlers_;
+  Failed failed_;
   std::string bus_name_;
+  std::unique_ptr<BusCall> naming_;
   guint object_id_ = 0;
   guint watch_id_ = 0;
   guint host_signal_id_ = 0;

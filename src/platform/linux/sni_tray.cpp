@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/linux/bus_flush.h"
 #include "platform/linux/sni_pixmaps.h"
 
 namespace quillet {
@@ -12,10 +13,12 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr int kLargestPixmap = 64;
 // The name the application icon is installed under in the hicolor theme.
 constexpr const char* kIconName = "quillet";
+constexpr std::chrono::milliseconds kFlushWait{500};
 
 }  // namespace
 
-SniTray::SniTray(GDBusConnection* bus, GList* icons) : bus_(ref_object(bus)), icons_(icons) {}
+SniTray::SniTray(GDBusConnection* bus, GList* icons, SniItem::Failed failed)
+    : bus_(ref_object(bus)), icons_(icons), failed_(std::move(failed)) {}
 
 SniTray::~SniTray() {
   remove();
@@ -27,10 +30,17 @@ Outcome SniTray::show(const TrayIconSpec& icon, TrayMenuHandler on_menu, TrayIco
   const SniItemLook look{
       icon.id, icon.title, icon.tooltip, kIconName, sni_pixmaps(icons_, kLargestPixmap), kMenuPath};
   auto item = SniItem::start(bus_.get(), look,
-                             {std::move(on_icon), [this](int x, int y) {
+                             {std::move(on_icon),
+                              [this](int x, int y) {
                                 popup_->popup_at(
                                     gdk_screen_get_root_window(gdk_screen_get_default()), x, y);
-                              }});
+                              }},
+                             [this](const std::string& why) {
+                               remove();
+                               // Taken out first: whoever hears it may end this tray.
+                               auto failed = std::move(failed_);
+                               if (failed) failed(why);
+                             });
   if (!item.is_ok()) {
     remove();
     return Outcome::error(item.message());
@@ -48,7 +58,7 @@ void SniTray::remove() {
   if (item_) item_->withdraw();
   if (popup_) popup_->close();
   // Whatever is still queued for the bus leaves before the process does.
-  g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+  flush_before_leaving(bus_.get(), kFlushWait);
 }
 
 }  // namespace quillet

@@ -16,8 +16,9 @@ namespace quillet {
 // asks the item itself for the menu, a GTK menu opens at the place it names.
 class SniTray final : public TrayBackend {
  public:
-  // `icons` holds the application icon's pixbufs, from small to large.
-  SniTray(GDBusConnection* bus, GList* icons);
+  // `icons` holds the application icon's pixbufs, from small to large. `failed` hears on the
+  // event-loop thread why an icon that was shown cannot be after all; it may end the tray.
+  SniTray(GDBusConnection* bus, GList* icons, SniItem::Failed failed);
   ~SniTray() override;
 
   Outcome show(const TrayIconSpec& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) override;
@@ -27,6 +28,7 @@ class SniTray final : public TrayBackend {
  private:
   GObjectPtr<GDBusConnection> bus_;
   GList* icons_;
+  SniItem::Failed failed_;
   std::unique_ptr<SniMenu> menu_;
   std::unique_ptr<TrayGtkMenu> popup_;
   std::unique_ptr<SniItem> item_;

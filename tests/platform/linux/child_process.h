@@ -44,7 +44,12 @@ class ChildProcess {
 
   const std::string& first_line() const { return first_line_; }
 
+  // Sends `signal` to the program (SIGSTOP, SIGCONT); false once it has been ended.
+  bool signal(int signal) { return pid_ > 0 && kill(pid_, signal) == 0; }
+
   void stop() {
+    // A stopped program would never hear the end.
+    if (pid_ > 0) kill(pid_, SIGCONT);
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);

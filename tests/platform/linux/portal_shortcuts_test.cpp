@@ -35,6 +35,16 @@ std::vector<PortalShortcut> offered() {
   return {{"show_quick_entry", kQuick, "Quick entry"}, {"toggle_board", kBoard, "Board"}};
 }
 
+// Whether the portal on `bus` offers global shortcuts, the loop turned until it says.
+bool offers_shortcuts(GDBusConnection* bus) {
+  std::optional<bool> offered;
+  const auto asking = ask_portal_offers_shortcuts(bus, [&](bool answer) { offered = answer; });
+  if (!spin_until([&] { return offered.has_value(); }, 30s)) {
+    throw std::runtime_error("the portal's offer was never answered");
+  }
+  return *offered;
+}
+
 std::size_t lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -110,7 +120,7 @@ class PortalShortcutsTest : public ::testing::Test {
 
 TEST_F(PortalShortcutsTest, BindsBothShortcutsWithIdsDescriptionsAndTriggersAfterRegistering) {
   start_portal();
-  EXPECT_TRUE(portal_offers_shortcuts(ours.get()));
+  EXPECT_TRUE(offers_shortcuts(ours.get()));
   auto backend = shortcuts();
   EXPECT_TRUE(backend->grab(kQuick).is_ok());
   EXPECT_TRUE(backend->grab(kBoard).is_ok());
@@ -172,7 +182,7 @@ TEST_F(PortalShortcutsTest, AMissingPortalFallsBackToTheXGrab) {
   for (const bool running : {false, true}) {
     SCOPED_TRACE(running ? "portal without global shortcuts" : "no portal");
     if (running) start_portal({"--no-shortcuts"});
-    EXPECT_FALSE(portal_offers_shortcuts(ours.get()));
+    EXPECT_FALSE(offers_shortcuts(ours.get()));
     const auto [x_attempts, said] = grab_both();
     EXPECT_THAT(x_attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
     EXPECT_EQ(lines(said), 1u) << said;

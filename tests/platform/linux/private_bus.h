@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <signal.h>
 
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,13 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   const std::string& address() const { return daemon_.first_line(); }
+
+  // The daemon stopped: connections stay open and nothing on them is answered, as a bus that has
+  // hung; and resumed.
+  void pause() {
+    if (!daemon_.signal(SIGSTOP)) throw std::runtime_error("cannot stop dbus-daemon");
+  }
+  void resume() { daemon_.signal(SIGCONT); }
 
   // A new connection of its own, as another process would have.
   GObjectPtr<GDBusConnection> connect() const {
