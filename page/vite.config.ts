@@ -11,5 +11,9 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
+    // A deadline only ends a hang: the tests that start the database bridge wait on a process
+    // of their own, which a loaded machine may keep well past the default five seconds.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

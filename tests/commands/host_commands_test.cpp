@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "commands/host_rig.h"
+#include "fakes/wait_for.h"
 
 namespace quillet {
 namespace {
@@ -175,10 +176,12 @@ TEST(HostCommandsLifetime, ThePartsCanEndWhileClickThroughIsOn) {
     rig.probes = probes;
     install_host_commands(rig.dispatcher, rig.parts());
     ASSERT_EQ(call(rig.dispatcher, "set_click_through", {{"enable", true}}), "ok null");
-    while (probes.polls() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::wait_for([&] { return probes.polls() >= 2; }));
   }
   // The watcher ended with the parts: no poll after them.
   const int polls_at_end = probes.polls();
+  // A watcher left running would poll again within its period; nothing the parts left behind
+  // marks its absence, so this one waits a few periods.
   std::this_thread::sleep_for(3 * kHoverPollPeriod);
   EXPECT_EQ(probes.polls(), polls_at_end);
 }

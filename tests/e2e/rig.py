@@ -25,11 +25,37 @@ BRIDGE_HARNESS = ROOT / "build" / "bridge-harness"
 
 
 _SHAPE_INPUT = 2  # ShapeInput of the X SHAPE extension
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+MOVE_CURSOR = b"fleur"  # the window manager's, while it moves a window
+
+# A deadline only ends a hang: a loaded machine may take many seconds over what idles in one.
+DEADLINE = 30.0
 
 
 class _XRectangle(ctypes.Structure):
     _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
                 ("height", ctypes.c_ushort)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessageEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.c_void_p),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class RigError(RuntimeError):
@@ -45,7 +71,7 @@ def read_rows(db_file, query, *values):
         db.close()
 
 
-def wait_until(predicate, timeout=15.0, interval=0.05, what="condition"):
+def wait_until(predicate, timeout=DEADLINE, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a truthy value, which is returned."""
     deadline = time.monotonic() + timeout
     while True:
@@ -275,7 +301,7 @@ class Desktop:
         # GDK's hidden client leader carries the application name too; toplevels have a type.
         return [w for w in found if self.xprop(w, "_NET_WM_WINDOW_TYPE") is not None]
 
-    def wait_window(self, title, only_visible=False, timeout=15):
+    def wait_window(self, title, only_visible=False, timeout=DEADLINE):
         return wait_until(lambda: self.find_windows(title, only_visible), timeout=timeout,
                           what=f"window {title!r}")[0]
 
@@ -329,9 +355,9 @@ class Desktop:
             mapped[ch] = code
             argv += ["-e", f"keycode {code} = U{ord(ch):04X}"]
         self._keysyms = mapped
+        # The server tells every client of the new map before it sends any key typed after it,
+        # and a client rereads the map when it reaches that notice: no key can overtake it.
         self.run(argv, seat=True)
-        # Every client hears of the new map through MappingNotify; give them time to reread it.
-        time.sleep(0.3)
 
     def click(self, x, y, button=1):
         self.move_pointer(x, y)
@@ -347,15 +373,89 @@ class Desktop:
         if self.pointer() != (x, y):
             self.run(["xdotool", "mousemove", "--sync", str(x), str(y)], seat=True)
 
-    def drag(self, start, by, steps=10, settle=0.2):
-        """Presses the left button at `start`, moves by `by` in even steps and releases."""
+    def drag(self, start, by, steps=10, moves=True):
+        """Presses the left button at `start`, moves by `by` in even steps and releases. With
+        `moves`, the press starts a window move: the steps wait for the window manager to take
+        the pointer, which it shows with its move cursor, so that the window follows each one."""
         x, y = start
         self.move_pointer(x, y)
         self.run(["xdotool", "mousedown", "1"], seat=True)
-        time.sleep(settle)  # a press that starts a window move is handed on; let that begin
+        if moves:
+            wait_until(lambda: self.cursor()[1] == MOVE_CURSOR, what="the window move to begin")
         for step in range(1, steps + 1):
             self.move_pointer(x + by[0] * step // steps, y + by[1] * step // steps)
         self.run(["xdotool", "mouseup", "1"], seat=True)
+
+    def cursor(self):
+        """The pointer's cursor as the server shows it now: (serial, name)."""
+        x = libx11()
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                              ctypes.POINTER(ctypes.c_int)]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RigError(f"cannot open display {self.display}")
+        try:
+            major, minor = ctypes.c_int(2), ctypes.c_int(0)
+            xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+            image = xfixes.XFixesGetCursorImage(display)
+            if not image:
+                raise RigError("the server shows no cursor image")
+            found = (image.contents.cursor_serial, image.contents.name)
+            x.XFree(image)
+            return found
+        finally:
+            x.XCloseDisplay(display)
+
+    def round_trip(self, wid, timeout=DEADLINE):
+        """Pings the program through its window (_NET_WM_PING) and waits for its answer: the
+        program has then handled every X event the server sent it before the ping."""
+        x = libx11()
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_XEvent)]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        display = x.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RigError(f"cannot open display {self.display}")
+        try:
+            root = x.XDefaultRootWindow(display)
+            protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            ping = x.XInternAtom(display, b"_NET_WM_PING", 0)
+            # The answer goes to the root window, where this connection listens for it.
+            x.XSelectInput(display, root, _SUBSTRUCTURE_NOTIFY_MASK)
+            stamp = time.monotonic_ns() & 0x7FFFFFFF
+            event = _XEvent()
+            event.xclient.type = _CLIENT_MESSAGE
+            event.xclient.window = wid
+            event.xclient.message_type = protocols
+            event.xclient.format = 32
+            event.xclient.data[:] = [ping, stamp, wid, 0, 0]
+            x.XSendEvent(display, wid, 0, 0, ctypes.byref(event))
+            x.XFlush(display)
+
+            def answered():
+                while x.XPending(display) > 0:
+                    got = _XEvent()
+                    x.XNextEvent(display, ctypes.byref(got))
+                    if (got.type == _CLIENT_MESSAGE and got.xclient.message_type == protocols
+                            and got.xclient.data[0] == ping and got.xclient.data[1] == stamp):
+                        return True
+                return False
+
+            wait_until(answered, timeout=timeout, interval=0.02, what="the program's answer to a ping")
+        finally:
+            x.XCloseDisplay(display)
+
+    def stable(self, x, y, width, height):
+        """Whether the rectangle shows the same pixels in two screenshots in a row: drawing in
+        it has come to rest."""
+        first = self.pixels(x, y, width, height)
+        return first == self.pixels(x, y, width, height)
 
     def screenshot(self, path=None):
         path = Path(path) if path else self.home / f"shot-{time.monotonic_ns()}.png"

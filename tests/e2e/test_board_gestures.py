@@ -25,6 +25,7 @@ TITLE = (25, 23)
 COUNT_BADGE = (58, 23)
 SPACER = (150, 23)
 HISTORY_BUTTON = (253, 23)
+HISTORY_BUTTON_RECT = (241, 11, 24, 24)
 GHOST_BUTTON = (285, 23)
 GHOST_BUTTON_RECT = (273, 11, 24, 24)
 SECOND_CHIP = (157, 58)  # after "全部" and a two-character first group
@@ -40,6 +41,7 @@ TITLE_BAR_RECT = (0, 0, 340, 40)
 BANNER_RECT = (10, 42, 320, 28)  # what follows moves down by its height while it shows
 BANNER_CLOSE = (311, 56)
 FIRST_ROW_RECT = (0, 78, 340, 31)
+LIST_RECT = (0, 78, 340, 300)
 
 
 def row_text(n):
@@ -52,10 +54,16 @@ def row_button(n, which):
     return ({"urgent": 285, "delete": 313}[which], 78 + 31 * (n - 1) + 20)
 
 
+def row_buttons_rect(n):
+    """Where the n-th row's buttons show, over the row's hover background."""
+    return (272, 78 + 31 * (n - 1) + 8, 52, 24)
+
+
 # On the screen: the board starts centred at (470, 130) and the drags keep it inside this.
 CATCHER_RECT = (100, 50, 1080, 720)
 
 WHITE = "#ffffff"
+HOVER_BG = "#f5f6f8"
 ACCENT_SOFT = "#eef1fe"
 URGENT_RED = "#e03131"
 
@@ -74,7 +82,8 @@ class BoardSession(unittest.TestCase):
         self.board = self.desktop.wait_window("Quillet", only_visible=True, timeout=30)
         self.read_origin()
         wait_until(self.first_reload_drawn, timeout=30, what="the board to draw its first reload")
-        time.sleep(0.5)
+        wait_until(lambda: self.desktop.stable(*self.origin, *BOARD_SIZE),
+                   what="the board's first drawing to come to rest")
 
     def before_program(self):
         pass
@@ -96,18 +105,26 @@ class BoardSession(unittest.TestCase):
 
     def wait_rows(self, query, expected, what):
         try:
-            wait_until(lambda: self.rows(query) == expected, timeout=10, what=what)
+            wait_until(lambda: self.rows(query) == expected, what=what)
         except Exception:
             self.assertEqual(self.rows(query), expected, what)
 
     def click(self, offset, button=1):
         self.desktop.click(*self.at(offset), button)
-        time.sleep(0.4)
 
-    def hover(self, offset):
-        """Rests the pointer there long enough for what shows on hover to be drawn."""
+    def hover(self, offset, shown=None, what="what shows on hover"):
+        """Rests the pointer there until `shown` holds, or else until the board's drawing has
+        come to rest."""
         self.desktop.move_pointer(*self.at(offset))
-        time.sleep(0.4)
+        wait_until(shown or (lambda: self.desktop.stable(*self.origin, *BOARD_SIZE)), what=what)
+
+    def hover_row(self, n):
+        """Rests the pointer on the n-th row until its buttons are drawn."""
+        def buttons_drawn():
+            colours = self.colours(row_buttons_rect(n))
+            return colours.get(HOVER_BG, 0) > 300 and len(colours) > 4
+
+        self.hover(row_text(n), buttons_drawn, f"the buttons of row {n}")
 
     def colours(self, rect, shot=None):
         x, y = self.at(rect[:2])
@@ -146,25 +163,25 @@ class RowsAndDialogs(BoardSession):
         self.snap("01-todo")
 
         # Urgent on the last row lifts it to the top of the list, with the red mark.
-        self.hover(row_text(3))
+        self.hover_row(3)
         self.snap("02-row-hovered")
         self.click(row_button(3, "urgent"))
         self.wait_rows(open_tasks, [("写周报", 1, 1), ("买菜", 0, None), ("跑步", 0, 2)],
                        "the task marked urgent")
-        self.hover(row_text(3))  # off the first row, whose buttons would cover its colours
-        wait_until(lambda: self.colours(FIRST_ROW_RECT).get(URGENT_RED, 0) > 10, timeout=10,
+        self.hover_row(3)  # off the first row, whose buttons would cover its colours
+        wait_until(lambda: self.colours(FIRST_ROW_RECT).get(URGENT_RED, 0) > 10,
                    what="the urgent mark on the first row")
         self.snap("03-urgent")
-        self.hover(row_text(1))
+        self.hover_row(1)
         self.click(row_button(1, "urgent"))
         self.wait_rows(open_tasks, [("写周报", 0, 1), ("买菜", 0, None), ("跑步", 0, 2)],
                        "the urgent mark taken off")
-        self.hover(row_text(3))
-        wait_until(lambda: self.colours(FIRST_ROW_RECT).get(URGENT_RED, 0) == 0, timeout=10,
+        self.hover_row(3)
+        wait_until(lambda: self.colours(FIRST_ROW_RECT).get(URGENT_RED, 0) == 0,
                    what="the urgent mark gone from the first row")
 
         # Deleting from today's list asks nothing.
-        self.hover(row_text(2))
+        self.hover_row(2)
         self.click(row_button(2, "delete"))
         self.wait_rows(open_tasks, [("写周报", 0, 1), ("跑步", 0, 2)], "the task deleted")
         self.assertFalse(self.dialog_shown())
@@ -179,18 +196,18 @@ class RowsAndDialogs(BoardSession):
         for way_out in (DIALOG_CANCEL, DIALOG_MASK):
             with self.subTest(closing_at=way_out):
                 self.click(SECOND_CHIP, button=3)
-                wait_until(self.dialog_shown, timeout=10, what="the group's dialog")
+                wait_until(self.dialog_shown, what="the group's dialog")
                 self.snap("04-group-dialog")
                 # Only dimmed board beside the chip: the web view's own menu stayed shut.
                 self.assertLess(self.colours(BESIDE_SECOND_CHIP).get(WHITE, 0), 1000)
                 self.click(way_out)
-                wait_until(lambda: not self.dialog_shown(), timeout=10,
+                wait_until(lambda: not self.dialog_shown(),
                            what="the dialog to close without deleting")
                 self.assertEqual(self.rows(everything) +
                                  self.rows("SELECT * FROM task_groups ORDER BY id"), before)
 
         self.click(SECOND_CHIP, button=3)
-        wait_until(self.dialog_shown, timeout=10, what="the group's dialog again")
+        wait_until(self.dialog_shown, what="the group's dialog again")
         self.click(DIALOG_CONFIRM)
         self.wait_rows("SELECT id, name FROM task_groups", [(1, "工作")], "the group deleted")
         # Its tasks stay, open and done alike, without a group; the selection falls back to all.
@@ -199,13 +216,18 @@ class RowsAndDialogs(BoardSession):
                           (5, "洗衣服", None, 1), (6, "读书", None, 1)])
         self.wait_rows("SELECT value FROM settings WHERE key = 'last_group_id'", [("",)],
                        "the selection back to all")
-        wait_until(lambda: not self.dialog_shown(), timeout=10, what="the dialog to close")
+        wait_until(lambda: not self.dialog_shown(), what="the dialog to close")
         self.snap("05-group-deleted")
 
         # History: 工作 first, then 未分组 holding the deleted group's task too. Each clear takes
         # the section on top, so the next one moves up into its place.
+        today = self.desktop.pixels(*self.at(LIST_RECT[:2]), *LIST_RECT[2:])
         self.click(HISTORY_BUTTON)
-        self.hover(TITLE)
+        self.hover(TITLE, lambda: self.colours(HISTORY_BUTTON_RECT).get(ACCENT_SOFT, 0) > 200,
+                   "the history button shown on")
+        wait_until(lambda: self.desktop.pixels(*self.at(LIST_RECT[:2]), *LIST_RECT[2:]) != today
+                   and self.desktop.stable(*self.at(LIST_RECT[:2]), *LIST_RECT[2:]),
+                   what="the history drawn in place of today's list")
         self.snap("06-history")
         self.assertEqual(self.colours(SECTION_CLEAR_RECT), {WHITE: 34 * 16},
                          "the clear button shows only while the section is under the pointer")
@@ -213,16 +235,17 @@ class RowsAndDialogs(BoardSession):
         for section, left in (("工作", [(1, 0), (3, 0), (5, 1), (6, 1)]),
                               ("未分组", [(1, 0), (3, 0)])):
             with self.subTest(section=section):
-                self.hover(SECTION_HEAD)
+                self.hover(SECTION_HEAD, lambda: len(self.colours(SECTION_CLEAR_RECT)) > 1,
+                           "the clear button drawn under the pointer")
                 self.assertGreater(len(self.colours(SECTION_CLEAR_RECT)), 1,
                                    "the clear button drawn under the pointer")
                 self.snap(f"07-history-hover-{section}")
                 self.click(SECTION_CLEAR)
-                wait_until(self.dialog_shown, timeout=10, what="the clear dialog")
+                wait_until(self.dialog_shown, what="the clear dialog")
                 self.snap(f"08-clear-dialog-{section}")
                 self.click(DIALOG_CONFIRM)
                 self.wait_rows(all_tasks, left, f"the section {section} cleared")
-                wait_until(lambda: not self.dialog_shown(), timeout=10,
+                wait_until(lambda: not self.dialog_shown(),
                            what="the clear dialog to close")
         self.snap("09-history-empty")
         self.assert_still_running()
@@ -241,7 +264,7 @@ class BannerDraggingAndClickThrough(BoardSession):
         catcher = self.desktop.spawn([SYSTEM_PYTHON, str(CATCHER), str(self.catcher_log),
                                       *map(str, CATCHER_RECT)])
         wait_until(lambda: "ready" in self.catcher_log.read_text() or catcher.poll() is not None,
-                   timeout=20, what="the window beneath the board")
+                   what="the window beneath the board")
         self.assertIsNone(catcher.poll(), "the window beneath the board could not start")
 
     def caught(self):
@@ -257,12 +280,34 @@ class BannerDraggingAndClickThrough(BoardSession):
     def ghost_on(self):
         return self.colours(GHOST_BUTTON_RECT).get(ACCENT_SOFT, 0) > 200
 
+    def takes_pointer(self):
+        return self.desktop.input_shape(self.board) != []
+
+    def click_beside_the_board(self):
+        """Clicks the window beneath where the board is not and waits for that press to arrive:
+        a press let through the board before it would have arrived first."""
+        x, y, width, height = CATCHER_RECT
+        board_x, board_y = self.origin
+
+        def on_board(point):
+            return (board_x <= point[0] < board_x + BOARD_SIZE[0]
+                    and board_y <= point[1] < board_y + BOARD_SIZE[1])
+
+        point = next(p for p in ((x + 10, y + 10), (x + width - 10, y + height - 10),
+                                 (x + 10, y + height - 10), (x + width - 10, y + 10))
+                     if not on_board(p))
+        count = len(self.caught())
+        self.desktop.click(*point)
+        wait_until(lambda: len(self.caught()) > count and self.caught()[-1] == point,
+                   what="the press beside the board")
+        return point
+
     def test_banner_drag_and_click_through(self):
         self.assertEqual(self.rows("SELECT due_date FROM tasks"), [(TODAY,)])
         self.snap("10-banner")
         self.click(BANNER_CLOSE)
-        wait_until(lambda: not self.banner_shown(), timeout=10, what="the banner to close")
-        wait_until(lambda: len(self.colours(FIRST_ROW_RECT)) > 1, timeout=10,
+        wait_until(lambda: not self.banner_shown(), what="the banner to close")
+        wait_until(lambda: len(self.colours(FIRST_ROW_RECT)) > 1,
                    what="the list to move up in its place")
 
         done = "SELECT done FROM tasks"
@@ -271,16 +316,23 @@ class BannerDraggingAndClickThrough(BoardSession):
                                           ("count badge", COUNT_BADGE, (90, 90), False)):
             with self.subTest(drag_on=handle):
                 before = self.origin
-                self.desktop.drag(self.at(offset), by)
+                self.desktop.drag(self.at(offset), by, moves=moves)
+                # The window follows the pointer, at worst one step behind the grab's start.
+                ends = [by, (by[0] * 9 // 10, by[1] * 9 // 10)]
+                moved = lambda: tuple(a - b for a, b in zip(self.read_origin(), before))
                 if moves:
-                    wait_until(lambda: self.read_origin() != before, timeout=10,
-                               what=f"the board to follow the drag on its {handle}")
-                    time.sleep(0.3)
-                    moved = tuple(a - b for a, b in zip(self.read_origin(), before))
-                    # The window follows the pointer, at worst one step behind the grab's start.
-                    self.assertIn(moved, [by, (by[0] * 9 // 10, by[1] * 9 // 10)])
+                    try:
+                        wait_until(lambda: moved() in ends,
+                                   what=f"the board to follow the drag on its {handle}")
+                    except Exception:
+                        pass  # told by the assertion below, with where the board went
+                    self.assertIn(moved(), ends)
                 else:
-                    time.sleep(1.0)
+                    # The page has handled the press and the release once it draws the hover
+                    # of a row moved to after them; a move it asked for would have begun then.
+                    self.hover(row_text(1), lambda: self.colours(FIRST_ROW_RECT).get(HOVER_BG, 0)
+                               > 2000, "the hover of the row after the drag")
+                    self.desktop.round_trip(self.board)
                     self.assertEqual(self.read_origin(), before)
                 info = self.desktop.window_info(self.board)
                 self.assertEqual((info["width"], info["height"]), BOARD_SIZE)
@@ -290,32 +342,35 @@ class BannerDraggingAndClickThrough(BoardSession):
         # On: the pointer leaves the title strip and clicks pass through the board.
         self.click(GHOST_BUTTON)
         self.hover(FIRST_CHECKBOX)
-        wait_until(self.ghost_on, timeout=10, what="the click-through button shown on")
+        wait_until(self.ghost_on, what="the click-through button shown on")
         self.snap("12-click-through-on")
         # The strip is the top 45 rows of pixels, as the host measures the board on the screen.
         presses = []
         for offset, passes in ((FIRST_CHECKBOX, True), ((5, 45), True), ((5, 44), False)):
             with self.subTest(click_at=offset):
                 expected = presses + [self.at(offset)] if passes else presses
-                self.hover(offset)
+                # Where the pointer rests decides whether the board takes it: wait for that.
+                self.hover(offset, lambda: self.takes_pointer() != passes,
+                           "the board to take the pointer" if not passes else
+                           "the board to let the pointer through")
                 self.click(offset)
                 if not passes:
-                    time.sleep(0.5)  # time for a press to arrive beneath, were it let through
-                wait_until(lambda: self.caught() == expected, timeout=5,
+                    expected = expected + [self.click_beside_the_board()]
+                wait_until(lambda: self.caught() == expected,
                            what=f"the clicks beneath the board to be {expected}")
             presses = self.caught()
         self.assertEqual(self.rows(done), [(0,)], "a click through the board ticks nothing")
 
         # The strip takes the mouse again, so the same button turns it off.
-        self.hover(GHOST_BUTTON)
+        self.hover(GHOST_BUTTON, self.takes_pointer, "the title strip to take the pointer")
         self.click(GHOST_BUTTON)
         self.hover(FIRST_CHECKBOX)
-        wait_until(lambda: not self.ghost_on(), timeout=10, what="the button shown off")
+        wait_until(lambda: not self.ghost_on(), what="the button shown off")
         self.snap("13-click-through-off")
         self.click(FIRST_CHECKBOX)
         self.wait_rows(done, [(1,)], "the board taking the click again")
-        time.sleep(0.3)
-        self.assertEqual(self.caught(), presses, "nothing more passed through")
+        beside = self.click_beside_the_board()
+        self.assertEqual(self.caught(), presses + [beside], "nothing more passed through")
         self.assert_still_running()
 
 

@@ -16,12 +16,15 @@ TODAY = time.strftime("%Y-%m-%d")
 # Where things sit, from each window's top-left corner (a board with one group, no banner).
 ALL_CHIP = (35, 58)
 FIRST_GROUP_CHIP = (90, 58)
+# Each chip's face, the soft accent colour's while it is the selected one.
+CHIP_FACES = {ALL_CHIP: (14, 50, 40, 16), FIRST_GROUP_CHIP: (70, 50, 40, 16)}
 FIRST_ROW_RECT = (0, 78, 340, 31)
 BOARD_FREE_RECT = (100, 440, 100, 30)  # bare board surface below the quick entry's place
 ENTRY_TOP_BAND = (0, 0, 340, 20)  # where the error overlay's band lies
 ENTRY_BAR_RECT = (200, 20, 50, 30)  # the bar's own colour, right of any text
 
 ERROR_RED = "#e03131"
+ACCENT_SOFT = "#eef1fe"
 
 LIGHT = {"--bg": "#f5f6f8", "--panel": "#ffffff", "--line": "#e8ebf0", "--accent": "#4c6ef5",
          "--accent-soft": "#eef1fe", "--danger": "#e03131"}
@@ -86,7 +89,7 @@ class ProgramSession(unittest.TestCase):
 
     def wait_tasks(self, expected, what):
         try:
-            wait_until(lambda: self.tasks() == expected, timeout=10, what=what)
+            wait_until(lambda: self.tasks() == expected, what=what)
         except Exception:
             self.assertEqual(self.tasks(), expected, what)
 
@@ -104,9 +107,9 @@ class ProgramSession(unittest.TestCase):
         x, y, width, height = rect
         return self.desktop.colours(self.origin[0] + x, self.origin[1] + y, width, height, shot)
 
-    def board_pixels(self, rect):
+    def board_pixels(self, rect, shot=None):
         x, y, width, height = rect
-        return self.desktop.pixels(self.origin[0] + x, self.origin[1] + y, width, height)
+        return self.desktop.pixels(self.origin[0] + x, self.origin[1] + y, width, height, shot)
 
     def entry_colours(self, rect, shot=None):
         info = self.desktop.window_info(self.entry)
@@ -117,19 +120,18 @@ class ProgramSession(unittest.TestCase):
 
     def click_board(self, at):
         self.desktop.click(self.origin[0] + at[0], self.origin[1] + at[1])
-        time.sleep(0.4)
 
     def show_entry(self):
         self.desktop.key(QUICK_ENTRY_KEYS)
         wait_until(self.entry_focused, what="the quick entry with the focus")
 
     def wait_entry_hidden(self):
-        wait_until(lambda: not self.mapped(self.entry), timeout=10, what="the quick entry to hide")
+        wait_until(lambda: not self.mapped(self.entry), what="the quick entry to hide")
 
     def select_chip(self, at, setting):
         self.click_board(at)
         wait_until(lambda: self.rows("SELECT value FROM settings WHERE key = 'last_group_id'")
-                   == [(setting,)], timeout=10, what=f"the board's selection {setting!r}")
+                   == [(setting,)], what=f"the board's selection {setting!r}")
 
 
 class QuickEntry(ProgramSession):
@@ -141,7 +143,12 @@ class QuickEntry(ProgramSession):
                                            (ALL_CHIP, "", None, "buy milk")):
             with self.subTest(group=group):
                 self.select_chip(chip, setting)
-                time.sleep(0.5)  # the list redrawn for the selection
+                wait_until(lambda: dominant(self.board_colours(CHIP_FACES[chip])) == ACCENT_SOFT,
+                           what="the chip drawn selected")
+                x, y, width, height = FIRST_ROW_RECT
+                wait_until(lambda: self.desktop.stable(self.origin[0] + x, self.origin[1] + y,
+                                                       width, height),
+                           what="the list redrawn for the selection")
                 before = self.board_pixels(FIRST_ROW_RECT)
                 self.show_entry()
                 self.desktop.type_text(text)
@@ -149,12 +156,19 @@ class QuickEntry(ProgramSession):
                 expected.append((text, group, TODAY))
                 self.wait_tasks(expected, "the task saved")
                 saved = time.monotonic()
-                self.wait_entry_hidden()
+                drawn = wait_until(lambda: self.row_drawn_at(before),
+                                   what="the new row on the board")
                 # The board's own refresh comes once a minute: a row drawn within two seconds
-                # came from the quick entry's word to it.
-                wait_until(lambda: self.board_pixels(FIRST_ROW_RECT) != before, timeout=2,
-                           interval=0.02, what="the new row on the board")
-                self.assertLess(time.monotonic() - saved, 2)
+                # came from the quick entry's word to it. Timed by the screenshot that shows it,
+                # not by the reading of that picture.
+                self.assertLess(drawn - saved, 2)
+                self.wait_entry_hidden()
+
+    def row_drawn_at(self, before):
+        """When a screenshot first showed the board's first row changed from `before`, or None."""
+        shot = self.desktop.screenshot()
+        taken = time.monotonic()
+        return taken if self.board_pixels(FIRST_ROW_RECT, shot) != before else None
 
     def test_escape_keeps_the_text_and_a_blank_enter_saves_nothing(self):
         self.show_entry()
@@ -170,8 +184,8 @@ class QuickEntry(ProgramSession):
 
         self.show_entry()
         self.desktop.key("space", "space", "Return")
+        # A line is hidden only once its save has ended: a blank one saved would be there now.
         self.wait_entry_hidden()
-        time.sleep(0.5)
         self.assertEqual(self.tasks(), [("abcdef", None, TODAY)])
 
     def test_keys_typed_right_after_the_hotkey_all_arrive(self):
@@ -199,8 +213,9 @@ class QuickEntry(ProgramSession):
                        check=True, timeout=10)
         self.desktop.key("Return")
         wait_until(lambda: self.entry_colours(ENTRY_TOP_BAND).get(ERROR_RED, 0) > 2000,
-                   timeout=10, what="the error overlay")
-        time.sleep(0.5)
+                   what="the error overlay")
+        # The overlay ends the failed save's path; the Return below reaching the same input
+        # shows that nothing hid the window later either.
         self.assertTrue(self.entry_focused(), "the quick entry stays up")
 
         subprocess.run(["sqlite3", str(self.db_file), "ALTER TABLE tasks_away RENAME TO tasks"],
@@ -225,7 +240,7 @@ class SchemeChangeWhileRunning(ProgramSession):
                             and dominant(self.entry_colours(ENTRY_BAR_RECT, shot))
                             == tokens["--panel"])
 
-                wait_until(recoloured, timeout=5, what=f"both windows in {theme}")
+                wait_until(recoloured, what=f"both windows in {theme}")
                 self.assertTrue(self.entry_focused(), "a scheme change leaves the quick entry up")
 
 
@@ -261,7 +276,8 @@ class Tokens:
                                .get(self.tokens["--accent"], 0), 5)
 
         self.show_entry()
-        time.sleep(0.3)
+        wait_until(lambda: dominant(self.entry_colours(ENTRY_BAR_RECT)) == self.tokens["--panel"],
+                   what="the quick-entry bar drawn")
         shot = self.desktop.screenshot()
         with self.subTest(what="quick-entry bar"):
             colours = self.entry_colours(ENTRY_BAR_RECT, shot)

@@ -153,7 +153,9 @@ class WithASeat(unittest.TestCase):
             session.key("ctrl+shift+space")
             wait_until(lambda: self.demo_heard("key: 57, unicode: 32, state: released"),
                        timeout=30, what="the keys in weston's window")
-            time.sleep(0.5)  # time for the program to act, were the keys its too
+            # Keys weston had handed to XWayland too would reach the program before its answer
+            # to a ping sent now, and the hotkey shows the entry before the program reads on.
+            session.round_trip(board)
             self.assertEqual(session.window_info(entry)["map_state"], "IsUnMapped")
 
             keep(session.screenshot(), "weston-seat-screen.png")
@@ -201,7 +203,9 @@ class WithASeat(unittest.TestCase):
                     wait_until(lambda: ("_NET_WM_STATE_ABOVE" in (session.xprop(
                         board, "_NET_WM_STATE") or "")) == (mode == "top"), timeout=30,
                         what=f"keep-above as {mode} has it")
-                time.sleep(0.3)  # the command's reply; a refusal would show at once
+                # The page stores the mode, then asks the host for it; a refusal would show at
+                # once, while success leaves no mark on this window manager to wait for.
+                time.sleep(0.3)
                 self.assert_no_error_shown()
                 self.assertEqual(session.window_info(board)["map_state"], "IsViewable")
 
@@ -216,18 +220,28 @@ class WithASeat(unittest.TestCase):
         # The board takes no click; weston's X window manager keeps the input region of the
         # frame it puts around the board, so the click reaches no window beneath either.
         session.click(*self.at(FIRST_CHECKBOX))
-        time.sleep(0.5)  # time for a click to tick the task, were it taken
+        # Were the click taken, it reached the program before its answer to this ping; the
+        # click taken below must then tick the task, not untick it.
+        session.round_trip(board)
         self.assertEqual(self.rows("SELECT done FROM tasks"), [(0,)])
         session.move_pointer(*self.at(GHOST_BUTTON))
         wait_until(lambda: session.input_shape(board) == whole, timeout=30,
                    what="the title strip to take the pointer again")
         session.click(*self.at(GHOST_BUTTON))
         session.move_pointer(*self.at(FIRST_CHECKBOX))
-        time.sleep(0.5)  # a hover watcher still running would empty the shape again
+        # Until the page has passed the click on, the watcher still empties the shape here; once
+        # the host has ended it, nothing does. The task ticked below needs the pointer taken,
+        # and the shape is looked at again after that.
+        try:
+            wait_until(lambda: session.input_shape(board) == whole, timeout=30,
+                       what="click-through to end")
+        except Exception:
+            pass  # told by the assertion below
         self.assertEqual(session.input_shape(board), whole)
         session.click(*self.at(FIRST_CHECKBOX))
         wait_until(lambda: self.rows("SELECT done FROM tasks") == [(1,)], timeout=30,
                    what="the board to take the click again")
+        self.assertEqual(session.input_shape(board), whole)
         self.assert_no_error_shown()
 
 

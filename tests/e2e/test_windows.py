@@ -3,7 +3,6 @@
 import os
 import re
 import subprocess
-import time
 import unittest
 
 from rig import BINARY, Desktop, wait_until
@@ -20,7 +19,7 @@ def start_and_wait_painted(desktop, colours):
     desktop.start_program(TRACE)
     board = desktop.wait_window(BOARD, only_visible=True)
     wait_until(lambda: desktop.window_colours(board).get(colours["accent_soft"], 0) > 100,
-               timeout=20, interval=0.2, what="the board to paint")
+               interval=0.2, what="the board to paint")
     return board
 
 
@@ -89,7 +88,9 @@ class StartedProgram(unittest.TestCase):
     def test_minimum_size_holds_when_shrunk(self):
         self.desktop.run(["xdotool", "windowsize", "--sync", str(self.board), "100", "100"],
                          check=False)
-        time.sleep(0.3)
+        # The window manager carries out a size request before it answers one sent after it;
+        # the program's answer to a ping comes only once it has been told of its new size.
+        self.desktop.round_trip(self.board)
         info = self.desktop.window_info(self.board)
         self.assertGreaterEqual((info["width"], info["height"]), (300, 380))
         self.desktop.run(["xdotool", "windowsize", "--sync", str(self.board), "340", "540"])
@@ -101,18 +102,17 @@ class Dragging(unittest.TestCase):
             board = start_and_wait_painted(desktop, LIGHT)
             before = desktop.window_info(board)
             # The spacer: between the badge and the title bar's buttons on the right.
-            x, y = before["x"] + 150, before["y"] + 15
-            desktop.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"])
-            time.sleep(0.2)  # the page asks the host to start the move; let the grab begin
-            for step in range(1, 11):
-                desktop.run(["xdotool", "mousemove", "--sync", str(x + 12 * step),
-                             str(y + 8 * step)])
-            desktop.run(["xdotool", "mouseup", "1"])
-            after = wait_until(lambda: (lambda i: i if i["x"] != before["x"] else None)(
-                desktop.window_info(board)), what="the board to move")
-            dx, dy = after["x"] - before["x"], after["y"] - before["y"]
+            desktop.drag((before["x"] + 150, before["y"] + 15), (120, 80))
             # The board follows the pointer, at worst one step behind the start of the grab.
-            self.assertIn((dx, dy), [(120, 80), (108, 72)])
+            ends = [(120, 80), (108, 72)]
+            moved = lambda i: (i["x"] - before["x"], i["y"] - before["y"])
+            try:
+                wait_until(lambda: moved(desktop.window_info(board)) in ends,
+                           what="the board to move")
+            except Exception:
+                pass  # told by the assertion below, with where the board went
+            after = desktop.window_info(board)
+            self.assertIn(moved(after), ends)
             self.assertEqual((after["width"], after["height"]), (340, 540))
 
 
@@ -134,7 +134,8 @@ class Closing(unittest.TestCase):
             desktop.key("alt+F4")
             wait_until(lambda: desktop.window_info(board)["map_state"] == "IsUnMapped",
                        what="the board to hide")
-            time.sleep(0.5)
+            # Answering after the close request, the program has come through it.
+            desktop.round_trip(board)
             self.assertIsNone(desktop.program.poll(), "the program must keep running")
             self.assertEqual(len(desktop.find_windows(BOARD)), 1)
             self.assertEqual(len(desktop.find_windows(ENTRY)), 1)

@@ -56,6 +56,12 @@ class FakeMainThread final : public MainThreadPoster {
     return any;
   }
 
+  // How much posted work waits to be run.
+  std::size_t queued() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
+
   bool hold_poster = false;
 
  private:

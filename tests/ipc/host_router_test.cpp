@@ -10,6 +10,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_user_dirs.h"
+#include "fakes/wait_for.h"
 #include "store/store_fixture.h"
 
 namespace quillet {
@@ -250,7 +251,7 @@ TEST_F(PageCalls, WhatAHandlerThrowsBecomesOneErrorReply) {
 TEST_F(PageCalls, DatabaseRepliesArriveOnTheEventLoop) {
   shell.page_call("main", R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})");
   // The worker finishes elsewhere; the page hears of it only when the loop runs the reply.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + testing::kHangDeadline;
   while (!main_thread.run_pending() && std::chrono::steady_clock::now() < deadline) {
     EXPECT_EQ(shell.last_reply, "<no reply>");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -275,13 +276,24 @@ TEST_F(PageCalls, ADatabaseReplyIsLetGoOnTheEventLoop) {
                  PageReply{[sentinel, &answered](const std::string&) { answered = true; },
                            [sentinel, &answered](const std::string&) { answered = true; }});
   }
-  while (!answered) {
+  ASSERT_TRUE(testing::wait_for([&] {
     main_thread.run_pending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answered;
+  }));
+  // The worker resumes only now; anything it still held goes with it. Both workers busy with the
+  // next two requests at once have each finished the job before, and let go of what it held.
+  int later = 0;
+  for (int i = 0; i < 2; ++i) {
+    router.route(window("main"), R"({"cmd": "db.load", "args": {"db": "sqlite:todo.db"}})",
+                 PageReply{[&later](const std::string&) { ++later; },
+                           [&later](const std::string&) { ++later; }});
   }
-  // The worker resumes only now; anything it still held goes with it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::wait_for([&] { return main_thread.queued() == 2; }));
   EXPECT_EQ(released_on, std::this_thread::get_id());
+  ASSERT_TRUE(testing::wait_for([&] {
+    main_thread.run_pending();
+    return later == 2;
+  }));
 }
 
 }  // namespace

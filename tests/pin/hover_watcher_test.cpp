@@ -9,6 +9,7 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
+#include "fakes/wait_for.h"
 
 namespace quillet {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(HoverWatcherThread, StartsOneThreadAtATimeAndWaitsForItAtTheEnd) {
   flags.click_through_enabled = true;
   ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
   ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
-  while (probes.polls() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::wait_for([&] { return probes.polls() >= 5; }));
   watcher.stop_and_wait();
   EXPECT_FALSE(flags.hover_watcher_running);
   EXPECT_EQ(opened, 1);
@@ -196,7 +197,7 @@ TEST_F(HoverWatcherThread, NoProbeMeansNoWatcherAndAnError) {
   probes.set_unreachable(false);
   ASSERT_TRUE(watcher.start(counting_factory(), deps()).is_ok());
   EXPECT_TRUE(flags.hover_watcher_running);
-  while (probes.polls() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::wait_for([&] { return probes.polls() >= 1; }));
   watcher.stop_and_wait();
   EXPECT_EQ(opened, 2);
 }

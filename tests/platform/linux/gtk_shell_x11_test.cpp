@@ -55,30 +55,64 @@ TEST_F(GtkShellX11, ThePagesOwnWorldHasNoDirectLineToTheHost) {
 }
 
 TEST_F(GtkShellX11, AFrameCannotReachTheHost) {
-  // Same origin, even, and running: a frame's messages are not the page's own.
+  // Same origin, even, and running: a frame's messages are not the page's own. The page's own
+  // call, made once the frame's call has gone by, is answered after the frame's would have been.
   const std::string result = run_in_page(view("main"), R"js(
     return await new Promise((resolve) => {
-      let frameRan = false;
-      addEventListener('message', (e) => {
-        if (e.data === 'frame-ran') frameRan = true;
-        if (e.data && e.data.quillet === 'reply' && e.data.id === 4242) resolve('replied');
-      });
+      let replied = false;
       const frame = document.createElement('iframe');
+      const end = (text) => { frame.remove(); resolve(text); };
+      addEventListener('message', (e) => {
+        if (e.data === 'frame-ran')
+          postMessage({ quillet: 'call', id: 4243, cmd: 'window.label', args: {} }, location.origin);
+        if (e.data && e.data.quillet === 'reply' && e.data.id === 4242) replied = true;
+        if (e.data && e.data.quillet === 'reply' && e.data.id === 4243)
+          end(replied ? 'replied' : 'no reply');
+      });
       document.body.appendChild(frame);
       frame.contentWindow.eval(
-          "parent.postMessage('frame-ran', '*');" +
-          "parent.postMessage({quillet: 'call', id: 4242, cmd: 'window.hide', args: {}}, '*');");
-      setTimeout(() => { frame.remove(); resolve(frameRan ? 'no reply' : 'the frame never ran'); }, 700);
+          "parent.postMessage({quillet: 'call', id: 4242, cmd: 'window.hide', args: {}}, '*');" +
+          "parent.postMessage('frame-ran', '*');");
+      setTimeout(() => end('the frame never ran, or the page had no answer'), 20000);
     });)js");
   EXPECT_EQ(result, "no reply");
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window("main").gtk_window())));
 }
 
+// Counts the navigation decisions a view is asked for, from before its own handlers decide.
+class PolicyAsks {
+ public:
+  explicit PolicyAsks(WebKitWebView* view)
+      : view_(view),
+        signal_(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW)),
+        hook_(g_signal_add_emission_hook(signal_, 0, on_emission, this, nullptr)) {}
+  ~PolicyAsks() { g_signal_remove_emission_hook(signal_, hook_); }
+  PolicyAsks(const PolicyAsks&) = delete;
+  PolicyAsks& operator=(const PolicyAsks&) = delete;
+
+  int count = 0;
+
+ private:
+  static gboolean on_emission(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
+    auto* asks = static_cast<PolicyAsks*>(self);
+    if (g_value_get_object(&values[0]) == asks->view_) ++asks->count;
+    return TRUE;
+  }
+  WebKitWebView* view_;
+  guint signal_;
+  gulong hook_;
+};
+
 TEST_F(GtkShellX11, NavigationAwayFromThePageIsRefused) {
+  PolicyAsks asks(view("entry"));
   for (const char* target :
        {"data:text/html,<p>elsewhere</p>", "quillet://other/index.html", "about:blank"}) {
+    const int before = asks.count;
     run_in_page(view("entry"), std::string("location.href = '") + target + "'; return 'asked';");
-    spin_until([] { return false; }, std::chrono::milliseconds(300));
+    // Decided as soon as asked; a navigation let go on would have begun before the page answers
+    // what comes after the decision.
+    ASSERT_TRUE(spin_until([&] { return asks.count > before; }, kHang)) << target;
+    run_in_page(view("entry"), "return 'after';");
     EXPECT_STREQ(webkit_web_view_get_uri(view("entry")), "quillet://localhost/index.html")
         << target;
   }
@@ -89,8 +123,9 @@ TEST_F(GtkShellX11, NavigationAwayFromThePageIsRefused) {
     return count;
   };
   const guint before = toplevels();
+  // The page waits while the host decides on a new window: decided once the script returns.
   run_in_page(view("entry"), "window.open('quillet://localhost/index.html'); return 'asked';");
-  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  run_in_page(view("entry"), "return 'after';");
   EXPECT_EQ(toplevels(), before) << "no new window";
 }
 
@@ -111,16 +146,15 @@ TEST_F(GtkShellX11, AnEventEmittedInOneWindowReachesTheOther) {
         got = run_in_page(view("main"), "return JSON.stringify(window.__got);");
         return got != "null";
       },
-      std::chrono::seconds(5));
+      kHang);
   EXPECT_EQ(got, R"({"n":1,"t":"中"})");
 }
 
 TEST_F(GtkShellX11, AfterTheRendererDiesBothPagesComeBack) {
   webkit_web_view_terminate_web_process(view("main"));
-  ASSERT_TRUE(spin_until([] { return !app_->events.is_ready("main"); }, std::chrono::seconds(5)));
-  EXPECT_TRUE(
-      spin_until([] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); },
-                 std::chrono::seconds(20)));
+  ASSERT_TRUE(spin_until([] { return !app_->events.is_ready("main"); }, kHang));
+  EXPECT_TRUE(spin_until(
+      [] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); }, kHang));
   for (const char* label : {"main", "entry"}) {
     const auto reply = reply_of(view(label), "window.label", "{}");
     EXPECT_EQ(reply.value("value", ""), label) << reply;
@@ -157,11 +191,10 @@ TEST_F(GtkShellX11, DISABLED_RoundTripOfANoOpCall) {
 TEST_F(GtkShellX11, QuickEntryShownIsAboveOthersWithoutTaskbarEntryAndNotResizable) {
   auto& entry = window("entry");
   ASSERT_TRUE(entry.show().is_ok());
-  ASSERT_TRUE(
-      spin_until([&] { return gdk_window_is_viewable(gdk("entry")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spin_until([&] { return gdk_window_is_viewable(gdk("entry")); }, kHang));
   ASSERT_TRUE(spin_until(
       [&] { return contains(atom_list(gdk("entry"), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); },
-      std::chrono::seconds(5)));
+      kHang));
   const auto state = atom_list(gdk("entry"), "_NET_WM_STATE");
   EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
   const auto actions = atom_list(gdk("entry"), "_NET_WM_ALLOWED_ACTIONS");
@@ -181,7 +214,7 @@ TEST_F(GtkShellX11, QuickEntryPagePaintsItsBarInThePageColours) {
         seen = colours(gdk("entry"));
         return seen[0xffffff] > 340 * 68 / 2 && seen[0xf5f6f8] > 0;
       },
-      std::chrono::seconds(15));
+      kHang);
   EXPECT_TRUE(painted) << "white " << seen[0xffffff] << ", page background " << seen[0xf5f6f8];
 }
 
@@ -190,12 +223,11 @@ TEST_F(GtkShellX11, HideUnmapsAndShowBringsBackTheSameWindow) {
   ASSERT_TRUE(entry.show().is_ok());
   // Hidden only once really shown: a window manager still busy with the map request would map
   // the window again after the hide.
-  ASSERT_TRUE(spin_until([&] { return mapped_on_server(gdk("entry")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spin_until([&] { return mapped_on_server(gdk("entry")); }, kHang));
   const Window* before = shell_->find_window("entry");
   ASSERT_TRUE(entry.hide().is_ok());
   EXPECT_FALSE(entry.is_visible().value());
-  ASSERT_TRUE(
-      spin_until([&] { return !mapped_on_server(gdk("entry")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spin_until([&] { return !mapped_on_server(gdk("entry")); }, kHang));
   ASSERT_TRUE(entry.show().is_ok());
   EXPECT_TRUE(entry.is_visible().value());
   EXPECT_EQ(shell_->find_window("entry"), before);

@@ -21,7 +21,7 @@ class TypedInto {
     gtk_window_set_default_size(GTK_WINDOW(window_), 80, 40);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), &typed);
     gtk_widget_show(window_);
-    EXPECT_TRUE(spin_until([this] { return mapped_on_server(gdk()); }, 5s));
+    EXPECT_TRUE(spin_until([this] { return mapped_on_server(gdk()); }, kHang));
   }
   ~TypedInto() { gtk_widget_destroy(window_); }
   TypedInto(const TypedInto&) = delete;
@@ -45,7 +45,7 @@ class KeyCatcherX11 : public LiveProgram {
   // Keys we have read (and the catcher holds).
   void tap_read(KeySym key) {
     keyboard.tap(key);
-    spin_until([] { return false; }, 100ms);
+    ASSERT_TRUE(handle_sent_events());
   }
   Keyboard keyboard;
 };
@@ -60,8 +60,8 @@ TEST_F(KeyCatcherX11, KeysOnTheirWayWhenTheKeyboardIsLetGoStillReachTheWindow) {
   tap_unread(XK_c);
   catcher.deliver();
   EXPECT_FALSE(catcher.active());
-  EXPECT_TRUE(spin_until([&] { return window.typed == "abc"; }, 3s)) << window.typed;
-  spin_until([] { return false; }, 200ms);
+  EXPECT_TRUE(spin_until([&] { return window.typed == "abc"; }, kHang)) << window.typed;
+  ASSERT_TRUE(handle_sent_events());
   EXPECT_EQ(window.typed, "abc") << "each key once";
 }
 
@@ -76,7 +76,7 @@ TEST_F(KeyCatcherX11, KeysOnTheirWayGoToTheWindowTheyWereTypedForNotTheNextOne) 
   ASSERT_TRUE(for_second.active());
   tap_read(XK_b);
   for_second.deliver();
-  EXPECT_TRUE(spin_until([&] { return first.typed == "a" && second.typed == "b"; }, 3s))
+  EXPECT_TRUE(spin_until([&] { return first.typed == "a" && second.typed == "b"; }, kHang))
       << first.typed << " / " << second.typed;
 }
 
@@ -87,7 +87,7 @@ TEST_F(KeyCatcherX11, DroppingLetsTheKeysOnTheirWayGoToo) {
   tap_read(XK_a);
   tap_unread(XK_b);
   catcher.drop();
-  spin_until([] { return false; }, 300ms);
+  ASSERT_TRUE(handle_sent_events());
   EXPECT_EQ(window.typed, "");
 }
 
@@ -99,7 +99,7 @@ TEST_F(KeyCatcherX11, KeysOnTheirWayToAWindowThatHidesAreDropped) {
   tap_unread(XK_b);
   catcher.deliver();
   drop_late_keys_for(window.gdk());
-  spin_until([] { return false; }, 300ms);
+  ASSERT_TRUE(handle_sent_events());
   EXPECT_EQ(window.typed, "a") << "the key held back was given before the window hid";
 }
 

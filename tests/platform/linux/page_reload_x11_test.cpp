@@ -65,19 +65,18 @@ TEST_F(PageReloadX11, AnEventSentWhileTheNewDocumentStartsWaitsUntilItIsReady) {
                          }),
                          &sent);
     c.reload();
-    const bool committed = spin_until([&] { return sent; }, std::chrono::seconds(10));
+    const bool committed = spin_until([&] { return sent; }, kHang);
     g_signal_handler_disconnect(view("main"), watch);
     ASSERT_TRUE(committed) << c.name;
-    ASSERT_TRUE(spin_until([] { return app_->events.is_ready("main"); }, std::chrono::seconds(20)))
-        << c.name;
-    // Lost events never come: a short wait, then what the page saw.
+    ASSERT_TRUE(spin_until([] { return app_->events.is_ready("main"); }, kHang)) << c.name;
+    // Lost events never come: what the page saw once both are in, or by the deadline.
     std::string seen;
     spin_until(
         [&] {
           seen = run_in_page(view("main"), "return JSON.stringify(window.__seen || null);");
           return seen.find("ready") != seen.npos && seen.find("event") != seen.npos;
         },
-        std::chrono::seconds(3));
+        kHang);
     EXPECT_EQ(seen, R"(["ready","event"])") << c.name;
   }
 }

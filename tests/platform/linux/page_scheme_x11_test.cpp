@@ -43,7 +43,7 @@ LoadOutcome load(WebKitWebView* view, const char* uri) {
       }),
       &outcome);
   webkit_web_view_load_uri(view, uri);
-  spin_until([&] { return outcome.finished; }, std::chrono::seconds(15));
+  spin_until([&] { return outcome.finished; }, kHang);
   g_signal_handler_disconnect(view, failed);
   g_signal_handler_disconnect(view, changed);
   return outcome;

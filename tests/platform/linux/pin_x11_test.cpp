@@ -40,8 +40,7 @@ class PinX11 : public LiveProgram {
     // The quick entry lies over the middle of the board when shown; keep it out of the way.
     ASSERT_TRUE(window("entry").hide().is_ok());
     ASSERT_TRUE(window("main").show().is_ok());
-    ASSERT_TRUE(
-        spin_until([] { return gdk_window_is_viewable(gdk("main")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spin_until([] { return gdk_window_is_viewable(gdk("main")); }, kHang));
   }
 
   static GdkRectangle board_frame() {
@@ -64,6 +63,19 @@ class PinX11 : public LiveProgram {
     GtkWidget* widget = nullptr;
     int clicks = 0;
   };
+  static ::Window xid(GtkWidget* widget) { return GDK_WINDOW_XID(gtk_widget_get_window(widget)); }
+
+  // Where the window lies in the window manager's stacking order, bottom first.
+  static long stacking_index(::Window id) {
+    const auto list = stacking();
+    return std::find(list.begin(), list.end(), id) - list.begin();
+  }
+
+  // Whether the board lies above the other window.
+  static bool board_above(GtkWidget* other) {
+    return stacking_index(GDK_WINDOW_XID(gdk("main"))) > stacking_index(xid(other));
+  }
+
   static void open_beneath(Beneath& beneath) {
     const GdkRectangle frame = board_frame();
     beneath.widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -79,8 +91,17 @@ class PinX11 : public LiveProgram {
                      &beneath);
     gtk_widget_show(beneath.widget);
     gtk_window_move(GTK_WINDOW(beneath.widget), frame.x, frame.y);
-    spin_until([&] { return gtk_widget_get_mapped(beneath.widget) != 0; }, std::chrono::seconds(5));
-    spin_until([] { return false; }, std::chrono::milliseconds(200));
+    // Mapped, placed under the board and listed by the window manager.
+    ASSERT_TRUE(spin_until(
+        [&] {
+          GdkWindow* window = gtk_widget_get_window(beneath.widget);
+          GdkRectangle at{};
+          if (window == nullptr || !mapped_on_server(window)) return false;
+          gdk_window_get_frame_extents(window, &at);
+          return at.x == frame.x && at.y == frame.y &&
+                 stacking_index(xid(beneath.widget)) < long(stacking().size());
+        },
+        kHang));
   }
 };
 
@@ -89,28 +110,20 @@ TEST_F(PinX11, TopmostSetsAndClearsTheAboveState) {
     return contains(atom_list(gdk("main"), "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE");
   };
   ASSERT_TRUE(app_->requests.set_topmost(window("main"), true).is_ok());
-  EXPECT_TRUE(spin_until(above, std::chrono::seconds(5)));
+  EXPECT_TRUE(spin_until(above, kHang));
   ASSERT_TRUE(app_->requests.set_topmost(window("main"), false).is_ok());
-  EXPECT_TRUE(spin_until([&] { return !above(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(spin_until([&] { return !above(); }, kHang));
 }
 
 TEST_F(PinX11, PushToBottomLowersTheBoardBelowAnotherWindow) {
   Beneath other;
   open_beneath(other);
-  const auto board_id = GDK_WINDOW_XID(gdk("main"));
-  const auto other_id = GDK_WINDOW_XID(gtk_widget_get_window(other.widget));
-  auto index = [](unsigned long id) {
-    const auto list = stacking();
-    return std::find(list.begin(), list.end(), id) - list.begin();
-  };
   // The other window was opened last, so it lies on top; bring the board above it first.
   app_->requests.request_focus(window("main"));
   gtk_window_present(window("main").gtk_window());
-  ASSERT_TRUE(
-      spin_until([&] { return index(board_id) > index(other_id); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(spin_until([&] { return board_above(other.widget); }, kHang));
   app_->requests.push_to_bottom(window("main"));
-  EXPECT_TRUE(
-      spin_until([&] { return index(board_id) < index(other_id); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(spin_until([&] { return !board_above(other.widget); }, kHang));
   gtk_widget_destroy(other.widget);
 }
 
@@ -118,7 +131,7 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
   Beneath other;
   open_beneath(other);
   gtk_window_present(window("main").gtk_window());
-  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(spin_until([&] { return board_above(other.widget); }, kHang));
   const GdkRectangle frame = board_frame();
   const std::string body = std::to_string(frame.x + 170) + " " + std::to_string(frame.y + 480);
   // Whether the board currently lets the mouse through (its X input shape is empty).
@@ -133,11 +146,13 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
   // On the title text: part of the strip, and not a drag region.
   const std::string strip = std::to_string(frame.x + 30) + " " + std::to_string(frame.y + 20);
   auto click_at = [&](const std::string& where) {
+    // The tool has ended, so the server has carried out its click: the press is among the
+    // events sent to this process, and handled with them.
     run_tool("xdotool mousemove " + where + " click 1");
-    spin_until([] { return false; }, std::chrono::milliseconds(150));
+    ASSERT_TRUE(handle_sent_events());
     // The window manager raises a window that is clicked; put the board back on top.
     gdk_window_raise(gdk("main"));
-    spin_until([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(spin_until([&] { return board_above(other.widget); }, kHang));
   };
 
   click_at(body);
@@ -151,19 +166,18 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
 
   // Over the top 44 pixels the watcher makes the board take the mouse again within a poll.
   run_tool("xdotool mousemove " + strip);
-  ASSERT_TRUE(spin_until([&] { return !passes_through(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(spin_until([&] { return !passes_through(); }, kHang));
   click_at(strip);
   EXPECT_EQ(other.clicks, 1) << "the title strip is clickable";
 
   run_tool("xdotool mousemove " + body);
-  ASSERT_TRUE(spin_until(passes_through, std::chrono::seconds(2)));
+  ASSERT_TRUE(spin_until(passes_through, kHang));
   click_at(body);
   EXPECT_EQ(other.clicks, 2) << "away from the strip, clicks fall through again";
 
   ASSERT_EQ(dispatch("set_click_through", off), "ok");
-  EXPECT_TRUE(spin_until([] { return !app_->click_through.hover_watcher_running.load(); },
-                         std::chrono::seconds(2)));
-  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(spin_until([] { return !app_->click_through.hover_watcher_running.load(); }, kHang));
+  EXPECT_TRUE(spin_until([&] { return !passes_through(); }, kHang));
   click_at(body);
   EXPECT_EQ(other.clicks, 2) << "click-through is off";
   gtk_widget_destroy(other.widget);
@@ -171,17 +185,17 @@ TEST_F(PinX11, ClickThroughLetsClicksFallThroughAndTheTitleStripTakesThemBack) {
 
 TEST_F(PinX11, FocusGoesToAWindowWithNoUserEvent) {
   app_->actions.show_quick_entry();
-  EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
-                         std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; }, kHang));
   app_->actions.toggle_board();  // visible without the focus: brought forward and focused
-  EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window("main").gtk_window()) != 0; },
-                         std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      spin_until([] { return gtk_window_is_active(window("main").gtk_window()) != 0; }, kHang));
 }
 
 TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
   app_->actions.show_quick_entry();
-  ASSERT_TRUE(spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; },
-                         std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; }, kHang));
   std::vector<std::pair<std::string, WindowEvent>> events;
   app_->shell.set_window_event_handler(
       [&](Window& w, WindowEvent e) { events.emplace_back(w.label(), e); });
@@ -193,10 +207,11 @@ TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
       other,
       xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
       nullptr));
-  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_TRUE(handle_sent_events());
   xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
-  xcb_flush(other);
-  spin_until([] { return false; }, std::chrono::milliseconds(300));
+  // Answered once the server has let the keyboard go and sent the focus events that follow.
+  free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  ASSERT_TRUE(handle_sent_events());
   xcb_disconnect(other);
   EXPECT_TRUE(events.empty()) << events.size() << " focus events from a grab";
 
@@ -208,7 +223,7 @@ TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
                          std::pair<std::string, WindowEvent>{"entry", WindowEvent::FocusLost}) !=
                events.end();
       },
-      std::chrono::seconds(5)));
+      kHang));
   connect_application(*app_);
 }
 

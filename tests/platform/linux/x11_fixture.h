@@ -33,6 +33,20 @@ namespace quillet::x11test {
 
 using testing::spin_until;
 
+// A deadline only ends a hang: a loaded machine may take many times what an idle one does.
+inline constexpr std::chrono::seconds kHang{30};
+
+// Handles every event the X server has sent this process so far: a round trip brings them all
+// in, then the loop turns until none is left. What the program does with an event it does then;
+// anything it must not do has not happened by now either. False when the loop stayed busy.
+inline bool handle_sent_events() {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XSync(display, False);
+  return spin_until(
+      [display] { return XEventsQueued(display, QueuedAlready) == 0 && !gdk_events_pending(); },
+      kHang);
+}
+
 // Whether the X server shows the window now. GDK reports a window viewable as soon as it asks
 // for the map, before the window manager has carried the request out.
 inline bool mapped_on_server(GdkWindow* window) {
@@ -88,7 +102,7 @@ inline std::map<unsigned, int> colours(GdkWindow* window) {
 
 // Runs `body` as an async function in the page's own (main) world and returns its result as text.
 inline std::string run_in_page(WebKitWebView* view, const std::string& body) {
-  auto result = testing::run_in_page(view, body, std::chrono::seconds(30));
+  auto result = testing::run_in_page(view, body, kHang);
   return result.is_ok() ? result.value() : "<script failed: " + result.message() + ">";
 }
 
@@ -103,7 +117,7 @@ inline std::string call_script(const std::string& cmd, const std::string& args_j
          "  postMessage({ quillet: 'call', id, cmd: '" +
          cmd + "', args: " + args_js +
          " }, location.origin);"
-         "  setTimeout(() => resolve('timeout'), 2000);"
+         "  setTimeout(() => resolve('timeout'), 20000);"
          "});";
 }
 
@@ -121,9 +135,8 @@ class LiveProgram : public ::testing::Test {
     for (const auto& window_spec : shell_config().windows) {
       ASSERT_TRUE(shell_->create_window(window_spec).is_ok());
     }
-    ASSERT_TRUE(
-        spin_until([] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); },
-                   std::chrono::seconds(20)))
+    ASSERT_TRUE(spin_until(
+        [] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); }, kHang))
         << "both pages announce themselves";
   }
 

@@ -77,13 +77,15 @@ class X11Hotkeys : public LiveProgram {
     return GDK_FILTER_CONTINUE;
   }
 
-  // Holds Ctrl+Shift+`key` down past the server's repeat delay, then lets go of the key before
-  // the modifiers.
+  // Holds Ctrl+Shift+`key` down until the server has repeated it, then lets go of the key
+  // before the modifiers.
   void press_held(KeySym key) {
     keyboard.down(XK_Control_L);
     keyboard.down(XK_Shift_L);
+    const int before = raw_presses;
     keyboard.down(key);
-    spin_until([] { return false; }, 900ms);
+    EXPECT_TRUE(spin_until([&] { return raw_presses > before + 2; }, kHang))
+        << "the server repeats a held key";
     keyboard.up(key);
     keyboard.up(XK_Shift_L);
     keyboard.up(XK_Control_L);
@@ -139,14 +141,14 @@ TEST_F(X11Hotkeys, AHeldCombinationReachesTheServiceOnceThenItsReleaseWhateverTh
   };
   for (const auto& c : cases) {
     for (const KeySym lock : c.locks) keyboard.tap(lock);
-    ASSERT_TRUE(spin_until([&] { return keyboard.locked(c.mask); }, 2s)) << c.name;
+    ASSERT_TRUE(spin_until([&] { return keyboard.locked(c.mask); }, kHang)) << c.name;
     reports.clear();
     times.clear();
     raw_presses = 0;
     const std::uint32_t before = gdk_x11_get_server_time(gdk("main"));
     press_held(XK_space);
-    spin_until([&] { return reports.size() >= 2; }, 2s);
-    spin_until([] { return false; }, 100ms);
+    spin_until([&] { return reports.size() >= 2; }, kHang);
+    ASSERT_TRUE(handle_sent_events());
     EXPECT_EQ(reports,
               (std::vector<std::string>{"Ctrl+Shift+Space pressed", "Ctrl+Shift+Space released"}))
         << c.name;
@@ -155,7 +157,7 @@ TEST_F(X11Hotkeys, AHeldCombinationReachesTheServiceOnceThenItsReleaseWhateverTh
     EXPECT_GE(times[0], before) << "the press carries its key event's time";
     EXPECT_GE(times[1], times[0]);
     for (const KeySym lock : c.locks) keyboard.tap(lock);
-    ASSERT_TRUE(spin_until([&] { return !keyboard.locked(c.mask) || c.mask == 0; }, 2s));
+    ASSERT_TRUE(spin_until([&] { return !keyboard.locked(c.mask) || c.mask == 0; }, kHang));
   }
 }
 
@@ -169,7 +171,7 @@ TEST_F(X11Hotkeys, OtherKeysAndOtherModifiersAreNotOurs) {
   keyboard.tap(XK_b);
   keyboard.up(XK_Shift_L);
   keyboard.up(XK_Control_L);
-  spin_until([] { return false; }, 200ms);
+  ASSERT_TRUE(handle_sent_events());
   EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
@@ -182,8 +184,9 @@ class HotkeyFocus : public X11Hotkeys {
     ASSERT_TRUE(window("entry").hide().is_ok());
     ASSERT_TRUE(window("main").show().is_ok());
     gtk_window_present_with_time(window("main").gtk_window(), gdk_x11_get_server_time(gdk("main")));
-    ASSERT_TRUE(spin_until([] { return x_focus_in("main"); }, 5s));
-    spin_until([] { return false; }, 200ms);
+    ASSERT_TRUE(spin_until([] { return x_focus_in("main"); }, kHang));
+    // The focus events that brought the focus there are handled before the handlers change.
+    ASSERT_TRUE(handle_sent_events());
     service = std::make_unique<HotkeyService>(*backend);
     ASSERT_TRUE(service
                     ->register_hotkey("Ctrl+Shift+Space", on_press([](InputTime when) {
@@ -223,11 +226,11 @@ class HotkeyFocus : public X11Hotkeys {
     keyboard.down(XK_Control_L);
     keyboard.down(XK_Shift_L);
     keyboard.down(key);
-    EXPECT_TRUE(spin_until([&] { return x_focus_in(label); }, 5s)) << label;
+    EXPECT_TRUE(spin_until([&] { return x_focus_in(label); }, kHang)) << label;
     keyboard.up(key);
     keyboard.up(XK_Shift_L);
     keyboard.up(XK_Control_L);
-    spin_until([] { return false; }, 300ms);
+    EXPECT_TRUE(handle_sent_events());
   }
 
   std::unique_ptr<HotkeyService> service;
@@ -248,7 +251,7 @@ TEST_F(HotkeyFocus, TheFocusMovedWhileTheKeysAreDownIsAMoveAndTheGrabIsNone) {
 
   hold_until_focus_in(XK_b, "main");
   EXPECT_EQ(focus_events, (std::vector<std::string>{"entry lost", "main gained"}));
-  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("entry")); }, 2s))
+  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("entry")); }, kHang))
       << "the quick entry hides itself once the board has the focus";
   EXPECT_TRUE(window("main").facts().focused);
 }
@@ -260,7 +263,7 @@ TEST_F(HotkeyFocus, TheBoardKeysHideTheBoardThatHasTheFocus) {
   keyboard.tap(XK_b);
   keyboard.up(XK_Shift_L);
   keyboard.up(XK_Control_L);
-  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("main")); }, 3s));
+  EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("main")); }, kHang));
   hold_until_focus_in(XK_b, "main");
   EXPECT_TRUE(mapped_on_server(gdk("main"))) << "and bring it back";
 }
