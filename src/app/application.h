@@ -95,6 +95,9 @@ struct Application {
   // Ends start-up as a failed set-up hook does, for a step of the hook that finishes later on the
   // event-loop thread; set by the assembly while the loop runs.
   std::function<void(const std::string& error)> fail_setup = [](const std::string&) {};
+  // Runs once, after the set-up steps of the only copy succeeded: what a second copy turned away
+  // must never start (the daily backups).
+  std::function<void()> started_as_only_copy = [] {};
 };
 
 // Runs once on the event-loop thread after the windows exist. Steps that wait for an answer go on

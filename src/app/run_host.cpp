@@ -112,9 +112,10 @@ void run_host() {
   static const auto single_copy = SessionBusName::on_session_bus(config.identifier);
   static const auto backups = backup_worker(config, user_dirs);
   const SetupHook setup_then_back_up = [](Application& app) {
-    auto setup = run_setup_hook(app);
-    if (setup.is_ok() && backups) backups->start();
-    return setup;
+    app.started_as_only_copy = [] {
+      if (backups) backups->start();
+    };
+    return run_setup_hook(app);
   };
   const int code =
       start_application(config,

@@ -61,7 +61,10 @@ Outcome run_setup_hook(Application& app) {
     }
     if (going) return;
     going = true;
-    if (auto done = run_steps_of_the_only_copy(app); !done.is_ok()) app.fail_setup(done.message());
+    if (auto done = run_steps_of_the_only_copy(app); !done.is_ok()) {
+      return app.fail_setup(done.message());
+    }
+    app.started_as_only_copy();
   });
   return Outcome::ok();
 }

@@ -94,12 +94,18 @@ TEST_F(SetupHookTest, AClaimAnsweredLateStillDecidesWhetherThisCopyRuns) {
       fresh.shell.after_ready.push_back([&fresh, answer] { fresh.single_copy.held(answer); });
     }
     std::ostringstream out;
-    const int code = start_application(shell_config(), fresh.services(), out, run_setup_hook);
+    int started = 0;
+    const int code =
+        start_application(shell_config(), fresh.services(), out, [&](Application& app) {
+          app.started_as_only_copy = [&] { ++started; };
+          return run_setup_hook(app);
+        });
     if (c.runs) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(out.str(), "");
       EXPECT_THAT(fresh.hotkeys.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
       EXPECT_THAT(fresh.tray.log, ElementsAre("show", "remove")) << "put up once";
+      EXPECT_EQ(started, 1);
     } else {
       EXPECT_NE(code, 0);
       EXPECT_EQ(out.str(),
@@ -110,6 +116,7 @@ TEST_F(SetupHookTest, AClaimAnsweredLateStillDecidesWhetherThisCopyRuns) {
       const std::vector<std::string> icon =
           went_on ? std::vector<std::string>{"show", "remove"} : std::vector<std::string>{};
       EXPECT_EQ(fresh.tray.log, icon) << "an icon put up meanwhile goes with the copy";
+      EXPECT_EQ(started, went_on ? 1 : 0) << "a copy known to be the second starts nothing";
     }
   }
 }
@@ -152,7 +159,12 @@ TEST_F(SetupHookTest, ARefusedCombinationEndsStartUpWithTheDiagnostic) {
     testing::FakePlatformServices fresh;
     fresh.hotkeys.refuse[c.refused] = std::string("HotKey already registered: ") + c.refused;
     std::ostringstream out;
-    const int code = start_application(shell_config(), fresh.services(), out, run_setup_hook);
+    int started = 0;
+    const int code =
+        start_application(shell_config(), fresh.services(), out, [&](Application& app) {
+          app.started_as_only_copy = [&] { ++started; };
+          return run_setup_hook(app);
+        });
     EXPECT_NE(code, 0) << c.refused;
     EXPECT_EQ(out.str(), std::string("Failed to setup app: error encountered during setup hook: "
                                      "HotKey already registered: ") +

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "platform/linux/private_bus.h"
 #include "platform/linux/session_bus_name.h"
+#include "platform/linux/spin_until.h"
 
 namespace quillet {
 namespace {
@@ -16,7 +20,12 @@ TEST(BusNameOwnerTest, SeesTheRunningCopysNameFromAnotherConnection) {
   auto command_bus = bus.connect();
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), kName));
   SessionBusName program(program_bus.get(), kName);
-  ASSERT_EQ(program.claim(), CopyClaim::Claimed);
+  std::optional<CopyClaim> claim;
+  program.claim([&](CopyClaim answer) {
+    if (answer != CopyClaim::Unanswered) claim = answer;
+  });
+  ASSERT_TRUE(testing::spin_until([&] { return claim.has_value(); }, std::chrono::seconds(30)));
+  ASSERT_EQ(*claim, CopyClaim::Claimed);
   EXPECT_TRUE(bus_name_has_owner(command_bus.get(), kName));
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), "com.quillhaus.other"));
 }
