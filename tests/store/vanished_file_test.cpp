@@ -21,6 +21,39 @@ constexpr const char* kReadRefused =
     "error the file of database sqlite:todo.db was deleted or replaced while open; load it again "
     "to start a new file";
 
+TEST(VanishedFileConnection, ACommitIntoAFileRenamedAwayIsRolledBack) {
+  testing::TempDir temp;
+  const auto file = temp.path() / "db";
+  const auto moved = temp.path() / "moved";
+  RawDb(file).exec("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
+  auto connection = Connection::open(file, false);
+  ASSERT_TRUE(connection.is_ok()) << connection.message();
+  ASSERT_TRUE(connection.value()->exec("BEGIN; INSERT INTO t VALUES (1)").is_ok());
+  for (const char* side : {"", "-wal", "-shm"})
+    fs::rename(file.string() + side, moved.string() + side);
+  EXPECT_FALSE(connection.value()->exec("COMMIT").is_ok());
+  connection.value().reset();
+  EXPECT_EQ(RawDb(moved).rows("SELECT count(*) FROM t"), std::vector<std::string>{"0"});
+}
+
+TEST(VanishedFileConnection, ANewFileDoesNotTakeTheLogOfADeletedOne) {
+  testing::TempDir temp;
+  testing::FakeUserDirs dirs{temp.path()};
+  const auto folder = temp.path() / "com.quillhaus.app";
+  fs::create_directories(folder);
+  {
+    RawDb old(folder / "todo.db");
+    old.exec("PRAGMA journal_mode = WAL; CREATE TABLE old (x); INSERT INTO old VALUES (1)");
+    fs::remove(folder / "todo.db");
+  }  // closed after the file went: its log stays behind
+  ASSERT_TRUE(fs::exists(folder / "todo.db-wal"));
+  auto pool = connect_database("sqlite:todo.db", true, DataFolder(dirs, "com.quillhaus.app"));
+  ASSERT_TRUE(pool.is_ok()) << pool.message();
+  pool.value().reset();
+  EXPECT_EQ(RawDb(folder / "todo.db").rows("SELECT name FROM sqlite_master"),
+            std::vector<std::string>{});
+}
+
 class VanishedFile : public testing::BridgeFixture {
  protected:
   // The file with the two SQLite keeps beside it, as a user (or a clean-up tool) would.
