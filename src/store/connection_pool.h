@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/outcome.h"
+#include "store/file_identity.h"
 #include "store/sqlite_connection.h"
 
 namespace quillet {
 
-// A bounded pool of connections to one database file.
+// A bounded pool of connections to one database file: the file the path named when the pool
+// opened. Once that file is deleted or replaced at the path, the pool lends no connection again.
 class ConnectionPool {
  public:
   // A connection taken from the pool; goes back when the lease ends.
@@ -43,26 +45,41 @@ class ConnectionPool {
   ConnectionPool& operator=(const ConnectionPool&) = delete;
 
   // Waits up to the acquire timeout for a free connection, opening one while below the limit.
+  // Fails, and marks the pool vanished, when the pool's file is no longer at its path.
   Result<Lease> acquire();
 
   // Waits for leased connections to come back, then closes all; later acquires fail.
   void close();
+
+  // The file the pool's connections use.
+  const FileIdentity& identity() const { return identity_; }
+
+  // Whether the pool's file has gone from its path; checked by acquire and by `gone`.
+  bool vanished() const;
+  // True when `connection`'s file is no longer at the path: the pool is then marked vanished and
+  // lends no connection again.
+  bool gone(const Connection& connection);
 
  private:
   ConnectionPool(std::filesystem::path file, std::size_t max_connections,
                  std::chrono::milliseconds acquire_timeout)
       : file_(std::move(file)), max_(max_connections), timeout_(acquire_timeout) {}
   void give_back(std::unique_ptr<Connection> connection);
+  Result<Lease> open_another(std::unique_lock<std::mutex>& lock);
+  // With the lock held: no connection is lent again; returns the idle ones to close.
+  std::vector<std::unique_ptr<Connection>> mark_vanished();
 
   const std::filesystem::path file_;
+  FileIdentity identity_;
   const std::size_t max_;
   const std::chrono::milliseconds timeout_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Connection>> idle_;
   std::size_t open_ = 0;  // idle + leased + being opened
   bool closed_ = false;
+  bool vanished_ = false;
 };
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "store/file_identity.h"
 #include "store/query_text.h"
 #include "store/row_json.h"
 #include "store/run_migrations.h"
@@ -57,8 +58,13 @@ std::optional<StatementArgs> statement_args(std::string_view op, const json& arg
 }  // namespace
 
 DatabaseBridge::DatabaseBridge(MigrationRegistry& migrations, DataFolder folder,
-                               std::size_t threads, PoolLimits limits)
-    : migrations_(migrations), folder_(std::move(folder)), limits_(limits), workers_(threads) {}
+                               std::size_t threads, PoolLimits limits, DatabaseLimits open_limits)
+    : migrations_(migrations),
+      folder_(std::move(folder)),
+      limits_(limits),
+      databases_(open_limits, [this](const std::string& db,
+                                     const FileIdentity& loaded) { return reopen(db, loaded); }),
+      workers_(threads) {}
 
 bool DatabaseBridge::call(std::string_view op, const json& args, BridgeCallback done) {
   static constexpr std::array<std::pair<std::string_view, Handler>, 4> kOperations{{
@@ -90,10 +96,16 @@ bool DatabaseBridge::call(std::string_view op, const json& args, BridgeCallback 
   return false;
 }
 
-std::shared_ptr<ConnectionPool> DatabaseBridge::find(const std::string& db) {
-  std::lock_guard lock(mutex_);
-  const auto it = databases_.find(db);
-  return it == databases_.end() ? nullptr : it->second;
+Result<std::shared_ptr<ConnectionPool>> DatabaseBridge::reopen(const std::string& db,
+                                                               const FileIdentity& loaded) {
+  using R = Result<std::shared_ptr<ConnectionPool>>;
+  auto path = database_path(db, folder_, false);
+  if (!path.is_ok()) return R::error(path.message());
+  // Never a file other than the one loaded: that one has gone, and the page must hear it.
+  if (file_identity(path.value()) != loaded) return std::shared_ptr<ConnectionPool>();
+  auto pool = ConnectionPool::open(path.value(), limits_.max_connections, limits_.acquire_timeout);
+  if (pool.is_ok() && pool.value()->identity() != loaded) return std::shared_ptr<ConnectionPool>();
+  return pool;
 }
 
 BridgeReply DatabaseBridge::load(const json& args) {
@@ -116,21 +128,18 @@ BridgeReply DatabaseBridge::load(const json& args) {
   if (!pool.is_ok()) return BridgeReply::failure(pool.message());
 
   auto claim = migrations_.claim(*db);
-  if (claim.migrations) {
+  // A file this process migrated and still holds open is up to date; any other file (a new one
+  // after the old was deleted, or one put in its place) is brought up to date now.
+  if (claim.migrations && !databases_.holds(*db, pool.value()->identity())) {
     auto lease = pool.value()->acquire();
     if (!lease.is_ok()) return BridgeReply::failure(lease.message());
     if (auto migrated = run_migrations(*lease.value(), *claim.migrations); !migrated.is_ok()) {
       return BridgeReply::failure(migrated.message());
     }
-    claim.applied();
   }
-
-  std::shared_ptr<ConnectionPool> replaced;
-  {
-    std::lock_guard lock(mutex_);
-    replaced = std::exchange(databases_[*db], pool.value());
-  }
-  // A replaced pool closes its connections once the statements still using them finish.
+  // Stored while the claim is held, so a second load of the same file finds it migrated. The
+  // program's own databases are never closed for the bound.
+  databases_.store(*db, pool.value(), claim.migrations.has_value());
   std::string result;
   append_json_string(result, *db);
   return BridgeReply::value(std::move(result));
@@ -141,14 +150,21 @@ BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
   std::string error;
   auto call = statement_args(op, args, error);
   if (!call) return BridgeReply::failure(error);
-  auto pool = find(call->db);
-  if (!pool) return BridgeReply::failure("database " + call->db + " not loaded");
   // SQLite would stop reading at the NUL and run what comes before it alone.
   if (call->query.find('\0') != std::string::npos) {
     return BridgeReply::failure(std::string(op) + ": the query holds a NUL byte");
   }
-  auto lease = pool->acquire();
-  if (!lease.is_ok()) return BridgeReply::failure(lease.message());
+  const bool execute = std::string_view(op) == "execute";
+  auto use = databases_.use(call->db, execute);
+  if (!use.is_ok()) return BridgeReply::failure(use.message());
+  ConnectionPool& pool = use.value().pool();
+  const auto vanished = [&](bool write) {
+    use.value().vanished();
+    return BridgeReply::failure(vanished_file_error(call->db, write));
+  };
+  auto lease = pool.acquire();
+  if (!lease.is_ok())
+    return pool.vanished() ? vanished(execute) : BridgeReply::failure(lease.message());
   Connection& connection = *lease.value();
   std::string_view rest;
   auto statement = connection.prepare(call->query, &rest);
@@ -164,7 +180,11 @@ BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
   if (auto bound = bind_values(stmt, *call->values); !bound.is_ok()) {
     return BridgeReply::failure(bound.message());
   }
-  return body(connection.handle(), stmt);
+
+  auto reply = body(connection.handle(), stmt);
+  // Every connection refuses to commit into a file that has left its path; the page hears why.
+  if (!reply.ok && pool.gone(connection)) return vanished(sqlite3_stmt_readonly(stmt) == 0);
+  return reply;
 }
 
 BridgeReply DatabaseBridge::execute(const json& args) {
@@ -198,18 +218,13 @@ BridgeReply DatabaseBridge::select(const json& args) {
 }
 
 BridgeReply DatabaseBridge::close(const json& args) {
-  std::vector<std::string> targets;
+  std::optional<std::string> target;
   if (const auto db = args.find("db"); db != args.end() && !db->is_null()) {
     if (!db->is_string()) return BridgeReply::failure("close: argument \"db\" must be a string");
-    targets.push_back(db->get<std::string>());
-  } else {
-    std::lock_guard lock(mutex_);
-    for (const auto& entry : databases_) targets.push_back(entry.first);
+    target = db->get<std::string>();
   }
-  for (const auto& target : targets) {
-    auto pool = find(target);
-    if (!pool) return BridgeReply::failure("database " + target + " not loaded");
-    pool->close();
+  if (auto closed = databases_.close(target); !closed.is_ok()) {
+    return BridgeReply::failure(closed.message());
   }
   return BridgeReply::value("true");
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,6 +10,7 @@
 #include "store/connection_pool.h"
 #include "store/database_file.h"
 #include "store/migration.h"
+#include "store/open_databases.h"
 #include "store/worker_pool.h"
 
 namespace quillet {
@@ -34,7 +33,10 @@ using BridgeCallback = std::function<void(BridgeReply)>;
 class DatabaseBridge {
  public:
   DatabaseBridge(MigrationRegistry& migrations, DataFolder folder, std::size_t threads,
-                 PoolLimits limits = {});
+                 PoolLimits limits = {}, DatabaseLimits open_limits = {});
+
+  // How many databases hold open connections now.
+  std::size_t open_databases() { return databases_.open_count(); }
 
   // Runs operation `op`; false when there is no such operation (nothing is called back then).
   bool call(std::string_view op, const nlohmann::json& args, BridgeCallback done);
@@ -51,13 +53,12 @@ class DatabaseBridge {
   using StatementBody = std::function<BridgeReply(sqlite3* db, sqlite3_stmt* stmt)>;
   BridgeReply run_statement(const char* op, const nlohmann::json& args, const StatementBody& body);
 
-  std::shared_ptr<ConnectionPool> find(const std::string& db);
+  Result<std::shared_ptr<ConnectionPool>> reopen(const std::string& db, const FileIdentity& loaded);
 
   MigrationRegistry& migrations_;
   DataFolder folder_;
   PoolLimits limits_;
-  std::mutex mutex_;  // guards databases_
-  std::map<std::string, std::shared_ptr<ConnectionPool>> databases_;
+  OpenDatabases databases_;
   // Last, so that its threads finish the queued operations while everything above still exists.
   WorkerPool workers_;
 };

@@ -44,10 +44,9 @@ Result<std::filesystem::path> DataFolder::create() const {
   return folder;
 }
 
-Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& connection, bool create,
-                                                         const DataFolder& folder,
-                                                         const PoolLimits& limits) {
-  using R = Result<std::shared_ptr<ConnectionPool>>;
+Result<std::filesystem::path> database_path(const std::string& connection, const DataFolder& folder,
+                                            bool create) {
+  using R = Result<std::filesystem::path>;
   const auto colon = connection.find(':');
   if (colon == std::string::npos || connection.compare(0, colon, "sqlite") != 0) {
     return R::error("invalid connection url: " + connection);
@@ -55,8 +54,17 @@ Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& conn
   const std::string name = connection.substr(colon + 1);
   if (!valid_file_name(name)) return R::error("invalid connection url: " + connection);
   auto directory = create ? folder.create() : folder.path();
-  if (!directory.is_ok()) return R::error(directory.message());
-  const auto file = directory.value() / name;
+  if (!directory.is_ok()) return directory;
+  return directory.value() / name;
+}
+
+Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& connection, bool create,
+                                                         const DataFolder& folder,
+                                                         const PoolLimits& limits) {
+  using R = Result<std::shared_ptr<ConnectionPool>>;
+  const auto path = database_path(connection, folder, create);
+  if (!path.is_ok()) return R::error(path.message());
+  const auto& file = path.value();
 
   // Making a file and its first use are one step within the process, so that no other load
   // connects to a file that is about to be taken away again.

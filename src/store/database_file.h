@@ -32,6 +32,10 @@ class DataFolder {
   std::string identifier_;
 };
 
+// The file "sqlite:<file>" names in the data folder; the folder is created when `create` allows.
+Result<std::filesystem::path> database_path(const std::string& connection, const DataFolder& folder,
+                                            bool create);
+
 // Opens "sqlite:<file>" in the data folder as a pool; creates folder and file (in WAL mode)
 // when `create` allows.
 Result<std::shared_ptr<ConnectionPool>> connect_database(const std::string& connection, bool create,

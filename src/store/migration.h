@@ -26,39 +26,36 @@ extern const std::string_view kMigration1Sql;
 // The program's migration list for "sqlite:todo.db".
 std::vector<Migration> builtin_migrations();
 
-// Connection string -> migration list, each list taken out by the first load of its database.
+// Connection string -> migration list. Each load of a listed database claims its list; the
+// load then migrates unless the file is one this process already migrated and still holds.
 class MigrationRegistry {
  public:
   void add(std::string connection, std::vector<Migration> migrations);
 
+  // Whether `connection` has a list: the program's own databases.
+  bool has(const std::string& connection) const;
+
   // Holds off other loads of the same database while one migrates it, so that a load never
-  // returns before the schema is in place. A claim whose migrations were not applied puts the
-  // list back when it ends, so the next load migrates instead of finding a file without tables.
+  // returns before the schema is in place, and two loads of one file migrate it once.
   class Claim {
    public:
-    Claim() = default;
-    Claim(Claim&& other) noexcept;
-    Claim& operator=(Claim&&) = delete;
-    ~Claim();
-
-    // The list, when this load is the one to migrate; empty when another load took it.
+    // The list, for a database that has one; empty for any other.
     std::optional<std::vector<Migration>> migrations;
-
-    // The migrations ran through: the list is used up.
-    void applied() { migrations.reset(); }
 
    private:
     friend class MigrationRegistry;
-    MigrationRegistry* registry_ = nullptr;
-    std::string connection_;
     std::unique_lock<std::mutex> hold_;
   };
   Claim claim(const std::string& connection);
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::vector<Migration>> lists_;
-  std::map<std::string, std::shared_ptr<std::mutex>> in_progress_;
+  struct Listed {
+    std::vector<Migration> migrations;
+    std::mutex loading;
+  };
+  mutable std::mutex mutex_;
+  // Only databases with a list get a lock of their own, so other names leave nothing behind.
+  std::map<std::string, std::unique_ptr<Listed>> lists_;
 };
 
 }  // namespace quillet

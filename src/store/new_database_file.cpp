@@ -34,8 +34,9 @@ bool header_says_wal(const fs::path& file) {
 }
 
 // Files only: whatever else stands under those names is not ours.
-void remove_with_side_files(const fs::path& file) {
+void remove_side_files(const fs::path& file, bool and_file) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (!and_file && *suffix == '\0') continue;
     const auto path = fs::path(file).concat(suffix);
     std::error_code ignored;
     if (fs::is_regular_file(fs::symlink_status(path, ignored))) fs::remove(path, ignored);
@@ -72,13 +73,16 @@ Result<bool> publish(const fs::path& staging, const fs::path& file) {
 Result<bool> create_wal_database(const fs::path& file) {
   const fs::path staging = file.parent_path() / (".creating-" + random_hex());
   auto made = make_wal_file(staging);
+  // A log left by a file deleted while open would be read as the new file's own.
+  std::error_code error;
+  if (made.is_ok() && !fs::exists(fs::symlink_status(file, error))) remove_side_files(file, false);
   auto published = made.is_ok() ? publish(staging, file) : Result<bool>::error(made.message());
-  remove_with_side_files(staging);
+  remove_side_files(staging, true);
   return published;
 }
 
 void remove_new_database(const fs::path& file) {
-  remove_with_side_files(file);
+  remove_side_files(file, true);
 }
 
 }  // namespace quillet

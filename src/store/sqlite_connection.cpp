@@ -28,6 +28,11 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   std::unique_ptr<Connection> connection(new Connection(db));
   if (auto guarded = guard_connection(db); !guarded.is_ok()) return R::error(guarded.message());
   sqlite3_extended_result_codes(db, 1);
+  // A commit into a file deleted or renamed away since it was opened would be lost, or would
+  // change a file that is no longer the database: it is rolled back instead.
+  sqlite3_commit_hook(
+      db, [](void* self) { return static_cast<Connection*>(self)->file_has_moved() ? 1 : 0; },
+      connection.get());
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (auto on = connection->exec("PRAGMA foreign_keys = ON; "); !on.is_ok()) {
     return R::error(on.message());
@@ -40,6 +45,12 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
 
 Connection::~Connection() {
   sqlite3_close_v2(db_);
+}
+
+bool Connection::file_has_moved() const {
+  int moved = 0;
+  return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
 }
 
 Outcome Connection::exec(const std::string& sql) {

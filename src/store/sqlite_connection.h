@@ -38,7 +38,7 @@ class Connection {
  public:
   // Opens an existing file (or creates it with `create`), guarded (connection_guard.h), with
   // foreign keys enforced and a 5-second busy timeout, and reads its schema so that a file that
-  // is no database fails here.
+  // is no database fails here. It never commits into its file once the file has left its path.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool create);
 
   Connection(const Connection&) = delete;
@@ -46,6 +46,9 @@ class Connection {
   ~Connection();
 
   sqlite3* handle() const { return db_; }
+
+  // True when the path the file was opened by names another file now, or none.
+  bool file_has_moved() const;
 
   // Runs every statement of `sql` in order.
   Outcome exec(const std::string& sql);

@@ -2,6 +2,7 @@
 
 import json
 import os
+import resource
 import select
 import shutil
 import signal
@@ -19,11 +20,16 @@ DB = "sqlite:todo.db"
 
 
 class Harness:
-    def __init__(self, data_home):
+    def __init__(self, data_home, max_files=None):
         env = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "HOME")}
         env["XDG_DATA_HOME"] = str(data_home)
+
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (max_files, max_files))
+
         self.proc = subprocess.Popen([str(HARNESS)], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=limit_files if max_files else None)
         self._buffer = b""
 
     def send_raw(self, text):
@@ -54,6 +60,9 @@ class Harness:
     def call(self, op, args, id_=1):
         self.send({"id": id_, "op": op, "args": args})
         return self.reply()
+
+    def descriptors(self):
+        return len(os.listdir(f"/proc/{self.proc.pid}/fd"))
 
     def finish(self):
         self.proc.stdin.close()
@@ -203,6 +212,76 @@ class BridgeHarness(unittest.TestCase):
         missing = [i for i in acknowledged if f"task {i}" not in stored]
         self.assertEqual(missing, [])
         self.assertLess(len(stored), total, "the kill should land mid-stream")
+
+    def test_many_database_names_leave_the_page_s_own_database_working(self):
+        # The usual limit on open files: a database kept open per name would use it up.
+        h = Harness(self.home, max_files=1024)
+        self.addCleanup(h.kill)
+        self.assertTrue(h.call("load", {"db": DB})["ok"])
+        names = 600
+        h.send(*({"id": i, "op": "load", "args": {"db": f"sqlite:n{i}.db"}} for i in range(names)))
+        failed = [r for r in h.replies(names).values() if not r["ok"]]
+        self.assertEqual(failed, [])
+        self.assertLess(h.descriptors(), 100)
+        # A second load and statements at once need connections, hence descriptors, of their own.
+        writes = [{"id": i, "op": "execute", "args": {
+            "db": DB, "query": "INSERT INTO settings (key) VALUES ($1)", "values": [str(i)]}}
+            for i in range(4)]
+        h.send({"id": "load", "op": "load", "args": {"db": DB}}, *writes)
+        replies = h.replies(5)
+        self.assertTrue(all(r["ok"] for r in replies.values()), replies)
+        # A recent name closed for the bound opens again; the earliest ones must be loaded again.
+        recent = h.call("select", {"db": "sqlite:n590.db", "query": "SELECT 1 AS one", "values": []})
+        self.assertEqual(recent["value"], [{"one": 1}])
+        earliest = h.call("select", {"db": "sqlite:n0.db", "query": "SELECT 1", "values": []})
+        self.assertEqual(earliest["error"], "database sqlite:n0.db not loaded")
+        self.assertEqual(h.finish(), 0)
+
+    def _load_with_a_row(self):
+        h = self.harness
+        self.assertTrue(h.call("load", {"db": DB})["ok"])
+        self.assertTrue(h.call("execute", self._insert("before"))["ok"])
+
+    @staticmethod
+    def _insert(key):
+        return {"db": DB, "query": "INSERT INTO settings (key) VALUES ($1)", "values": [key]}
+
+    def _assert_refused_then_loaded_again(self):
+        h = self.harness
+        refused = h.call("execute", self._insert("lost"))
+        self.assertFalse(refused["ok"])
+        self.assertEqual(refused["error"], "the file of database sqlite:todo.db was deleted or "
+                         "replaced while open; this change was not saved (changes saved before it "
+                         "went with the old file); load it again to start a new file")
+        self.assertTrue(h.call("load", {"db": DB})["ok"])
+        tasks = h.call("select", {"db": DB, "query": "SELECT count(*) AS n FROM tasks", "values": []})
+        self.assertEqual(tasks["value"], [{"n": 0}])
+        self.assertTrue(h.call("execute", self._insert("after"))["ok"])
+        self.assertEqual(h.finish(), 0)
+
+    def _remove_database_files(self):
+        for suffix in ("", "-wal", "-shm"):
+            Path(f"{self.db_file()}{suffix}").unlink(missing_ok=True)
+
+    def test_a_deleted_database_file_takes_no_write_until_loaded_again(self):
+        self._load_with_a_row()
+        self._remove_database_files()
+        self._assert_refused_then_loaded_again()
+        with sqlite3.connect(self.db_file()) as db:
+            self.assertEqual(db.execute("SELECT key FROM settings").fetchall(), [("after",)])
+
+    def test_a_database_file_replaced_by_another_takes_no_write_until_loaded_again(self):
+        self._load_with_a_row()
+        incoming = self.db_file().with_name("incoming.db")
+        with sqlite3.connect(incoming) as db:
+            db.execute("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)")
+            db.execute("INSERT INTO settings VALUES ('theirs', '1')")
+        self._remove_database_files()
+        os.rename(incoming, self.db_file())
+        self._assert_refused_then_loaded_again()
+        with sqlite3.connect(self.db_file()) as db:
+            self.assertEqual(db.execute("SELECT key FROM settings ORDER BY key").fetchall(),
+                             [("after",), ("theirs",)])
 
 
 if __name__ == "__main__":

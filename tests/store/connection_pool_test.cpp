@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <optional>
 
 #include "store/store_fixture.h"
 
@@ -66,6 +68,40 @@ TEST_F(Pool, AConnectionComesBackWithoutItsOpenTransaction) {
   auto again = pool->acquire();
   ASSERT_TRUE(again.is_ok());
   EXPECT_EQ(sqlite3_get_autocommit(again.value()->handle()), 1);
+}
+
+TEST_F(Pool, OnceItsFileIsDeletedOrReplacedItLendsNoConnection) {
+  namespace fs = std::filesystem;
+  const auto file = temp.path() / "db";
+  const auto remove = [&] {
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + side);
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"deleted", remove},
+      {"replaced",
+       [&] {
+         testing::RawDb(temp.path() / "other").exec("CREATE TABLE u (y)");
+         remove();
+         fs::rename(temp.path() / "other", file);
+       }},
+  };
+  for (const auto& [change, apply] : changes) {
+    // The idle connection is checked when it is lent; with one held, a new one is opened.
+    for (const bool one_held : {false, true}) {
+      remove();
+      testing::RawDb(file).exec("CREATE TABLE t (x)");
+      auto pool = open(2, 1000ms);
+      std::optional<Result<ConnectionPool::Lease>> held;
+      if (one_held) held.emplace(pool->acquire());
+      apply();
+      auto after = pool->acquire();
+      ASSERT_FALSE(after.is_ok()) << change << one_held;
+      EXPECT_EQ(after.message(), "the database file was deleted or replaced while open");
+      EXPECT_TRUE(pool->vanished()) << change << one_held;
+      held.reset();
+      EXPECT_FALSE(pool->acquire().is_ok()) << change << one_held;
+    }
+  }
 }
 
 TEST_F(Pool, FileThatCannotBeOpenedFailsAtOnce) {

@@ -5,8 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "fakes/fake_user_dirs.h"
-#include "store/store_fixture.h"
+#include "store/bridge_fixture.h"
 
 namespace quillet {
 namespace {
@@ -14,38 +13,9 @@ namespace {
 using nlohmann::json;
 using testing::RawDb;
 
-// Success as "ok <json>", failure as "error <text>".
-std::string text(const BridgeReply& reply) {
-  return reply.ok ? "ok " + reply.json : "error " + reply.error;
-}
+using testing::text;
 
-class Bridge : public ::testing::Test {
- protected:
-  Bridge() { migrations.add("sqlite:todo.db", builtin_migrations()); }
-
-  std::future<BridgeReply> start(const std::string& op, json args) {
-    auto promise = std::make_shared<std::promise<BridgeReply>>();
-    auto future = promise->get_future();
-    const bool known =
-        bridge.call(op, args, [promise](BridgeReply reply) { promise->set_value(reply); });
-    if (!known) promise->set_value(BridgeReply::failure("<unknown operation>"));
-    return future;
-  }
-  std::string call(const std::string& op, json args) { return text(start(op, args).get()); }
-  std::string load() { return call("load", {{"db", "sqlite:todo.db"}}); }
-  std::string exec(const std::string& query, json values = json::array()) {
-    return call("execute", {{"db", "sqlite:todo.db"}, {"query", query}, {"values", values}});
-  }
-  std::string select(const std::string& query, json values = json::array()) {
-    return call("select", {{"db", "sqlite:todo.db"}, {"query", query}, {"values", values}});
-  }
-  std::filesystem::path file() const { return temp.path() / "com.quillhaus.app" / "todo.db"; }
-
-  testing::TempDir temp;
-  testing::FakeUserDirs dirs{temp.path()};
-  MigrationRegistry migrations;
-  DatabaseBridge bridge{migrations, DataFolder(dirs, "com.quillhaus.app"), 4};
-};
+using Bridge = testing::BridgeFixture;
 
 TEST_F(Bridge, LoadReturnsTheStringAndMigratesOnlyOnce) {
   EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");

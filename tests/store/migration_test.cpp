@@ -43,34 +43,18 @@ TEST(Migration1, IsTheOnlyBuiltInMigration) {
   EXPECT_EQ(list[0].sql, kMigration1Sql);
 }
 
-TEST(MigrationRegistry, TheFirstClaimTakesTheListAndLaterOnesGetNothing) {
+TEST(MigrationRegistry, EveryClaimOfAListedDatabaseGetsItsListAndOthersGetNone) {
+  // Whether a file still needs them is the load's to find out: the file may be a new one.
   MigrationRegistry registry;
   registry.add("sqlite:todo.db", builtin_migrations());
-  {
-    auto first = registry.claim("sqlite:todo.db");
-    ASSERT_TRUE(first.migrations.has_value());
-    EXPECT_EQ(first.migrations->size(), 1u);
-    first.applied();
+  for (int load = 0; load < 2; ++load) {
+    auto claim = registry.claim("sqlite:todo.db");
+    ASSERT_TRUE(claim.migrations.has_value()) << "load " << load;
+    EXPECT_EQ(claim.migrations->size(), 1u);
   }
-  EXPECT_FALSE(registry.claim("sqlite:todo.db").migrations.has_value());
+  EXPECT_TRUE(registry.has("sqlite:todo.db"));
+  EXPECT_FALSE(registry.has("sqlite:other.db"));
   EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
-}
-
-TEST(MigrationRegistry, AClaimThatWasNotAppliedLeavesTheListForTheNextLoad) {
-  MigrationRegistry registry;
-  registry.add("sqlite:todo.db", builtin_migrations());
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto failed = registry.claim("sqlite:todo.db");
-    ASSERT_TRUE(failed.migrations.has_value()) << "attempt " << attempt;
-  }
-  auto moved = registry.claim("sqlite:todo.db");
-  ASSERT_TRUE(moved.migrations.has_value());
-  {
-    // A claim that changes hands is still one claim.
-    MigrationRegistry::Claim holder = std::move(moved);
-    holder.applied();
-  }
-  EXPECT_FALSE(registry.claim("sqlite:todo.db").migrations.has_value());
 }
 
 TEST(MigrationRegistry, ASecondClaimWaitsWhileTheFirstIsHeld) {
@@ -81,9 +65,8 @@ TEST(MigrationRegistry, ASecondClaimWaitsWhileTheFirstIsHeld) {
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   // Other databases are not held up.
   EXPECT_FALSE(registry.claim("sqlite:other.db").migrations.has_value());
-  first->applied();
   first.reset();
-  EXPECT_FALSE(second.get().migrations.has_value());
+  EXPECT_TRUE(second.get().migrations.has_value());
 }
 
 }  // namespace
