@@ -40,6 +40,8 @@ X11HotkeyBackend::~X11HotkeyBackend() {
   gdk_window_remove_filter(root_, filter, this);
   const auto variants = modifiers_.lock_variants();
   for (const auto& held : grabs_) ungrab(held.keycode, held.modifiers, variants);
+  // A hotkey pressed but not read yet keeps the keyboard frozen, and no filter will read it now.
+  thaw();
 }
 
 Outcome X11HotkeyBackend::grab(const KeyCombination& combination) {
@@ -72,7 +74,10 @@ int X11HotkeyBackend::grab_one(KeyCode keycode, unsigned modifiers) {
   // The server answers a grab that another client holds with an error, later: the trap waits for
   // it and keeps it from GDK's handler, which would end the program.
   gdk_x11_display_error_trap_push(display_);
-  XGrabKey(xdisplay_, keycode, modifiers, xroot_, False, GrabModeAsync, GrabModeAsync);
+  // Synchronous: the server holds back the keys typed after the hotkey until its listener has run
+  // and perhaps taken the keyboard for the window it brings forward. Under load that is long after
+  // the hotkey's release, which would otherwise send them to the window that had the focus.
+  XGrabKey(xdisplay_, keycode, modifiers, xroot_, False, GrabModeAsync, GrabModeSync);
   return gdk_x11_display_error_trap_pop(display_);
 }
 
@@ -88,11 +93,25 @@ void X11HotkeyBackend::ungrab(KeyCode keycode, unsigned modifiers,
 GdkFilterReturn X11HotkeyBackend::filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   const auto& event = *static_cast<const XEvent*>(xevent);
   if (event.type != KeyPress && event.type != KeyRelease) return GDK_FILTER_CONTINUE;
+  auto* backend = static_cast<X11HotkeyBackend*>(self);
   bool ours = false;
-  guard_callback("hotkey", [&] {
-    ours = static_cast<X11HotkeyBackend*>(self)->take(event.xkey, event.type == KeyPress);
-  });
+  guard_callback("hotkey", [&] { ours = backend->take(event.xkey, event.type == KeyPress); });
+  // Whatever the listener did, even throwing: a frozen keyboard is the whole session's.
+  if (backend->grabs_key(event.xkey.keycode)) backend->thaw();
   return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+bool X11HotkeyBackend::grabs_key(unsigned keycode) const {
+  for (const auto& held : grabs_) {
+    if (held.keycode == keycode) return true;
+  }
+  return false;
+}
+
+void X11HotkeyBackend::thaw() {
+  // No effect unless this client's grab froze the keyboard; a grab taken meanwhile gets the keys.
+  XAllowEvents(xdisplay_, AsyncKeyboard, CurrentTime);
+  XFlush(xdisplay_);
 }
 
 bool X11HotkeyBackend::take(const XKeyEvent& key, bool press) {

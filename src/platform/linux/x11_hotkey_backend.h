@@ -15,7 +15,8 @@ namespace quillet {
 
 // Hotkeys as key grabs on the root window of GDK's display, one for every mix of the lock keys so
 // that CapsLock or NumLock does not change a combination. Key events reach it through a GDK filter
-// on the event-loop thread; a key held down is reported pressed once, until its release.
+// on the event-loop thread; a key held down is reported pressed once, until its release. A grab
+// freezes the keyboard when it activates, until its press has been handled.
 class X11HotkeyBackend final : public HotkeyBackend {
  public:
   // Fails when GDK's display is not an X display.
@@ -40,6 +41,9 @@ class X11HotkeyBackend final : public HotkeyBackend {
   static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
   // Whether the event was a key of one of its grabs.
   bool take(const XKeyEvent& key, bool press);
+  bool grabs_key(unsigned keycode) const;
+  // Lets the keys held back by a grab's activation go on.
+  void thaw();
   // The X error of the grab (0 when it was granted).
   int grab_one(KeyCode keycode, unsigned modifiers);
   void ungrab(KeyCode keycode, unsigned modifiers, const std::vector<unsigned>& variants);

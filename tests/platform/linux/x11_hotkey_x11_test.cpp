@@ -4,7 +4,9 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "hotkeys/hotkey_parser.h"
 #include "hotkeys/hotkey_service.h"
@@ -47,6 +49,25 @@ class OtherClient {
   xcb_connection_t* connection_;
   xcb_window_t root_;
 };
+
+// Whether the server has taken `keysym` as down: a frozen keyboard queues its keys unprocessed.
+bool seen_down(KeySym keysym) {
+  Display* display = XOpenDisplay(nullptr);
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  XCloseDisplay(display);
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+// Whether no client holds the keyboard: another one could take it.
+bool keyboard_free() {
+  Display* display = XOpenDisplay(nullptr);
+  const bool free = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                  GrabModeAsync, CurrentTime) == GrabSuccess;
+  XCloseDisplay(display);
+  return free;
+}
 
 class X11Hotkeys : public LiveProgram {
  protected:
@@ -175,6 +196,42 @@ TEST_F(X11Hotkeys, OtherKeysAndOtherModifiersAreNotOurs) {
   EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
+TEST_F(X11Hotkeys, TheKeyboardMovesOnAfterTheHotkeyWhateverItsListenerDid) {
+  const struct {
+    const char* name;
+    std::function<void()> listener;
+    bool backend_gone_before_the_press_is_read;
+  } cases[] = {
+      {"listener returns", [] {}, false},
+      {"listener throws", [] { throw std::runtime_error("listener failed"); }, false},
+      {"backend gone", [] {}, true},
+  };
+  for (const auto& c : cases) {
+    auto opened = X11HotkeyBackend::open();
+    ASSERT_TRUE(opened.is_ok()) << opened.message();
+    backend = std::move(opened.value());
+    int pressed = 0;
+    backend->set_listener([&](const KeyCombination&, HotkeyState state, InputTime) {
+      if (state == HotkeyState::Pressed) ++pressed;
+      c.listener();
+    });
+    ASSERT_TRUE(backend->grab(keys("Ctrl+Shift+Space")).is_ok()) << c.name;
+    keyboard.down(XK_Control_L);
+    keyboard.down(XK_Shift_L);
+    keyboard.tap(XK_space);
+    keyboard.up(XK_Shift_L);
+    keyboard.up(XK_Control_L);
+    if (c.backend_gone_before_the_press_is_read) backend.reset();
+    ASSERT_TRUE(handle_sent_events()) << c.name;
+    EXPECT_EQ(pressed, c.backend_gone_before_the_press_is_read ? 0 : 1) << c.name;
+    keyboard.down(XK_Shift_R);
+    EXPECT_TRUE(seen_down(XK_Shift_R)) << c.name << ": the keyboard is not left frozen";
+    keyboard.up(XK_Shift_R);
+    ASSERT_TRUE(spin_until([] { return !seen_down(XK_Shift_R); }, kHang)) << c.name;
+    backend.reset();
+  }
+}
+
 // The program's two hotkeys on its real windows, keys held down while the window manager moves
 // the focus, as a person's fingers do.
 class HotkeyFocus : public X11Hotkeys {
@@ -185,8 +242,10 @@ class HotkeyFocus : public X11Hotkeys {
     ASSERT_TRUE(window("main").show().is_ok());
     gtk_window_present_with_time(window("main").gtk_window(), gdk_x11_get_server_time(gdk("main")));
     ASSERT_TRUE(spin_until([] { return x_focus_in("main"); }, kHang));
-    // The focus events that brought the focus there are handled before the handlers change.
+    // The focus events that brought the focus there are handled before the handlers change, and
+    // the keyboard held for an earlier test's window is let go.
     ASSERT_TRUE(handle_sent_events());
+    ASSERT_TRUE(spin_until(keyboard_free, kHang));
     service = std::make_unique<HotkeyService>(*backend);
     ASSERT_TRUE(service
                     ->register_hotkey("Ctrl+Shift+Space", on_press([](InputTime when) {
@@ -210,14 +269,17 @@ class HotkeyFocus : public X11Hotkeys {
     ::Window focus = 0, root = 0, parent = 0, *children = nullptr;
     int revert = 0;
     unsigned count = 0;
+    // The window manager may destroy the window that had the focus while this walks up from it.
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
     XGetInputFocus(gdk_xdisplay(), &focus, &revert);
     const ::Window toplevel = GDK_WINDOW_XID(gdk(label));
     while (focus != 0 && focus != PointerRoot && focus != toplevel) {
-      if (!XQueryTree(gdk_xdisplay(), focus, &root, &parent, &children, &count)) return false;
+      if (!XQueryTree(gdk_xdisplay(), focus, &root, &parent, &children, &count)) break;
       if (children != nullptr) XFree(children);
-      if (parent == root) return false;
+      if (parent == root) break;
       focus = parent;
     }
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
     return focus == toplevel;
   }
 
@@ -237,6 +299,27 @@ class HotkeyFocus : public X11Hotkeys {
   std::vector<std::string> focus_events;
 };
 
+// The letters a window of the program is given, kept from its page.
+class LettersInto {
+ public:
+  explicit LettersInto(GtkWindow* window) : window_(window) {
+    handler_ = g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), &letters);
+  }
+  ~LettersInto() { g_signal_handler_disconnect(window_, handler_); }
+  LettersInto(const LettersInto&) = delete;
+  LettersInto& operator=(const LettersInto&) = delete;
+  std::string letters;
+
+ private:
+  static gboolean on_key(GtkWidget*, GdkEventKey* key, gpointer letters) {
+    if (key->keyval < GDK_KEY_a || key->keyval > GDK_KEY_z) return FALSE;
+    *static_cast<std::string*>(letters) += static_cast<char>(key->keyval);
+    return TRUE;
+  }
+  GtkWindow* window_;
+  gulong handler_ = 0;
+};
+
 TEST_F(HotkeyFocus, TheFocusMovedWhileTheKeysAreDownIsAMoveAndTheGrabIsNone) {
   hold_until_focus_in(XK_space, "entry");
   EXPECT_EQ(focus_events, (std::vector<std::string>{"main lost", "entry gained"}));
@@ -254,6 +337,35 @@ TEST_F(HotkeyFocus, TheFocusMovedWhileTheKeysAreDownIsAMoveAndTheGrabIsNone) {
   EXPECT_TRUE(spin_until([] { return !mapped_on_server(gdk("entry")); }, kHang))
       << "the quick entry hides itself once the board has the focus";
   EXPECT_TRUE(window("main").facts().focused);
+}
+
+// A loaded machine reads the hotkey late: the keys typed after it are all sent before the loop
+// turns, and still belong to the quick entry.
+TEST_F(HotkeyFocus, KeysTypedBeforeTheHotkeyIsReadGoToTheQuickEntry) {
+  const struct {
+    const char* name;
+    bool entry_shown_first;
+  } cases[] = {{"from the board", false}, {"the entry already focused", true}};
+  for (const auto& c : cases) {
+    if (c.entry_shown_first) hold_until_focus_in(XK_space, "entry");
+    LettersInto board(window("main").gtk_window()), entry(window("entry").gtk_window());
+    keyboard.down(XK_Control_L);
+    keyboard.down(XK_Shift_L);
+    keyboard.tap(XK_space);
+    keyboard.up(XK_Shift_L);
+    keyboard.up(XK_Control_L);
+    for (const KeySym key : {XK_q, XK_u, XK_i, XK_c, XK_k}) keyboard.tap(key);
+    EXPECT_TRUE(spin_until([&] { return entry.letters == "quick"; }, kHang))
+        << c.name << ": " << entry.letters;
+    ASSERT_TRUE(handle_sent_events());
+    EXPECT_EQ(entry.letters, "quick") << c.name << ": each key once";
+    EXPECT_EQ(board.letters, "") << c.name;
+    EXPECT_TRUE(window("entry").facts().focused) << c.name;
+    ASSERT_TRUE(window("entry").hide().is_ok());
+    gtk_window_present_with_time(window("main").gtk_window(), gdk_x11_get_server_time(gdk("main")));
+    ASSERT_TRUE(spin_until([] { return x_focus_in("main"); }, kHang)) << c.name;
+    ASSERT_TRUE(handle_sent_events());
+  }
 }
 
 TEST_F(HotkeyFocus, TheBoardKeysHideTheBoardThatHasTheFocus) {
