@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "platform/linux/private_bus.h"
 #include "platform/linux/session_bus_name.h"
+#include "platform/linux/spin_until.h"
 
 namespace quillet {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char* kName = "com.quillhaus.app";
 
@@ -16,7 +22,12 @@ TEST(BusNameOwnerTest, SeesTheRunningCopysNameFromAnotherConnection) {
   auto command_bus = bus.connect();
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), kName));
   SessionBusName program(program_bus.get(), kName);
-  ASSERT_EQ(program.claim(), CopyClaim::Claimed);
+  std::optional<CopyClaim> answer;
+  program.claim([&](CopyClaim claim) {
+    if (claim != CopyClaim::Unanswered) answer = claim;
+  });
+  ASSERT_TRUE(testing::spin_until([&] { return answer.has_value(); }, 30s));
+  ASSERT_EQ(*answer, CopyClaim::Claimed);
   EXPECT_TRUE(bus_name_has_owner(command_bus.get(), kName));
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), "com.quillhaus.other"));
 }
