@@ -356,11 +356,19 @@ class DockedIcon(unittest.TestCase):
         wid, info = self.icon
         self.assertGreaterEqual(min(info["width"], info["height"]), 16)
         self.assertEqual(info["map_state"], "IsViewable")
-        shot = self.shot("tray-docked.png")
-        colours = self.desktop.colours(info["x"], info["y"], info["width"], info["height"], shot)
-        # The icon's blue tile fills most of it.
-        blue = sum(n for c, n in colours.items() if int(c[5:7], 16) > 200 > int(c[1:3], 16))
-        self.assertGreater(blue, info["width"] * info["height"] // 3, colours)
+
+        def colours(shot=None):
+            return self.desktop.colours(info["x"], info["y"], info["width"], info["height"], shot)
+
+        def filled(found):
+            # The icon's blue tile fills most of it.
+            blue = sum(n for c, n in found.items() if int(c[5:7], 16) > 200 > int(c[1:3], 16))
+            return blue > info["width"] * info["height"] // 3
+
+        # Docked, it is drawn on the tray's own time.
+        wait_until(lambda: filled(colours()), what="the docked icon drawn")
+        found = colours(self.shot("tray-docked.png"))
+        self.assertTrue(filled(found), found)
 
     def test_a_left_click_toggles_the_board(self):
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.board)], check=False)
