@@ -19,7 +19,7 @@ MENU = "com.canonical.dbusmenu"
 
 def call(bus, name, path, interface, method, args, reply):
     result = bus.call_sync(name, path, interface, method, args, GLib.VariantType(reply),
-                           Gio.DBusCallFlags.NONE, 5000, None)
+                           Gio.DBusCallFlags.NONE, 30000, None)
     return result.unpack() if result is not None else None
 
 

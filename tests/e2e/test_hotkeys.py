@@ -7,16 +7,18 @@ import ctypes
 import sqlite3
 import subprocess
 import sys
-import time
 import unittest
 
-from rig import Desktop, wait_until
+from key_presses import KeyPresses
+from rig import DEADLINE, Desktop, wait_until
 from xlib import libx11
 
 BOARD, ENTRY = "Quillet", "快速录入"
 QUICK_ENTRY_KEYS, BOARD_KEYS = "ctrl+shift+space", "ctrl+shift+b"
 TRACE = {"QUILLET_STARTUP_TRACE": "1"}
 DIAGNOSTIC = "Failed to setup app: error encountered during setup hook: HotKey already registered: "
+# Held this many repeats of the server's autorepeat, a press acted on again would show.
+REPEATS = 10
 
 # Another program holding Ctrl+Shift+<key> on the same display until its standard input closes.
 GRABBER = r"""
@@ -102,19 +104,17 @@ class RunningProgram(unittest.TestCase):
     def tap(self, keys):
         self.desktop.key(keys)
 
-    def hold(self, keys, until=None, seconds=0.5):
-        """Holds `keys` down until `until` holds (or for `seconds`), then lets go."""
+    def hold(self, keys, until=None):
+        """Holds `keys` down until `until` holds and the program has handled the press, then lets
+        go; returns once it has handled the release as well."""
         self.desktop.run(["xdotool", "keydown", keys])
         try:
             if until:
-                wait_until(until, timeout=10, what="the hotkey's effect while held")
-            else:
-                time.sleep(seconds)
+                wait_until(until, what="the hotkey's effect while held")
+            self.desktop.round_trip(self.board)
         finally:
             self.desktop.run(["xdotool", "keyup", keys])
-
-    def settle(self):
-        time.sleep(0.5)
+        self.desktop.round_trip(self.board)
 
     # --- the tests -------------------------------------------------------------------------
 
@@ -123,14 +123,12 @@ class RunningProgram(unittest.TestCase):
         self.tap(QUICK_ENTRY_KEYS)
         wait_until(lambda: self.has_focus(self.entry), what="the quick entry with the focus")
         # Again while it has the focus, held down: no toggle, and its own grab hides nothing.
-        self.hold(QUICK_ENTRY_KEYS, seconds=0.4)
-        self.settle()
+        self.hold(QUICK_ENTRY_KEYS)
         self.assertTrue(self.has_focus(self.entry))
         # Closed, it comes back the same way.
         self.desktop.key("alt+F4")
         wait_until(lambda: not self.mapped(self.entry), what="the quick entry to hide")
         self.hold(QUICK_ENTRY_KEYS, until=lambda: self.has_focus(self.entry))
-        self.settle()
         self.assertTrue(self.has_focus(self.entry), "letting go does not hide it")
         self.assertTrue(self.mapped(self.board), "the board stays where it was")
 
@@ -149,10 +147,9 @@ class RunningProgram(unittest.TestCase):
                 db.close()
 
         self.hold(QUICK_ENTRY_KEYS, until=lambda: self.has_focus(self.entry))
-        time.sleep(0.4)
         self.desktop.type_text("买牛奶")
         self.desktop.key("Return")
-        wait_until(lambda: contents() == ["买牛奶"], timeout=10, what="the saved task")
+        wait_until(lambda: contents() == ["买牛奶"], what="the saved task")
 
     def test_board_keys_hide_the_focused_board_and_bring_it_back(self):
         for way in ("tap", "hold"):
@@ -216,17 +213,24 @@ class RunningProgram(unittest.TestCase):
                                what=lock + " off")
 
     def test_a_held_combination_acts_once(self):
+        presses = KeyPresses(self.desktop.display, "b")
+        self.addCleanup(presses.close)
+        self.assertTrue(presses.started(DEADLINE), "the server records no key presses")
+
+        def repeated():
+            # A repeated press acted on would bring the board back, and the next hide it again.
+            self.assertFalse(self.mapped(self.board), "the held keys acted again")
+            return presses.count() > REPEATS
+
         self.desktop.run(["xdotool", "keydown", BOARD_KEYS])
         try:
             wait_until(lambda: not self.mapped(self.board), what="the board to hide")
-            # Well past the server's repeat delay: a repeated press would bring the board back.
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline:
-                self.assertFalse(self.mapped(self.board), "the held keys acted again")
-                time.sleep(0.05)
+            wait_until(repeated, what="the server to repeat the held key")
+            self.desktop.round_trip(self.board)
+            self.assertFalse(self.mapped(self.board), "the held keys acted again")
         finally:
             self.desktop.run(["xdotool", "keyup", BOARD_KEYS])
-        self.settle()
+        self.desktop.round_trip(self.board)
         self.assertFalse(self.mapped(self.board), "letting go does nothing")
         self.assertIsNone(self.desktop.program.poll())
 

@@ -46,8 +46,7 @@ class HungSessionBus(unittest.TestCase):
                            timeout=30, what="both pages")
                 # Waiting for the bus would have held the pages until it was given up on.
                 self.assertNotIn(GIVING_UP, said())
-                icon = wait_until(lambda: docked_icon(desktop), timeout=20,
-                                  what="the icon to dock")
+                icon = wait_until(lambda: docked_icon(desktop), what="the icon to dock")
 
                 entry = desktop.find_windows(ENTRY)[0]
                 wait_until(lambda: desktop.key("ctrl+shift+space")
@@ -61,7 +60,8 @@ class HungSessionBus(unittest.TestCase):
                 desktop.click(*icon_centre(icon), button=3)
                 open_menu(desktop)
                 choose_by_keys(desktop, 5)
-                self.assertEqual(program.wait(timeout=10), 0, said())
+                # Sooner than the 25 s a call left waiting on the hung bus would hold it.
+                self.assertEqual(program.wait(timeout=20), 0, said())
                 # The program's own words only; GTK's docked icon has some of its own.
                 others = [line for line in said().splitlines()
                           if line.startswith("quillet:")

@@ -10,7 +10,7 @@ import time
 import unittest
 from pathlib import Path
 
-from rig import BINARY, Desktop, RigError, wait_until
+from rig import BINARY, DEADLINE, Desktop, RigError, wait_until
 
 HERE = Path(__file__).resolve().parent
 # The system's Python has the GObject bindings the bus helpers need.
@@ -43,7 +43,7 @@ class Watcher:
         for line in self.proc.stdout:
             self.events.put(json.loads(line))
 
-    def wait(self, kind, timeout=20, **fields):
+    def wait(self, kind, timeout=DEADLINE, **fields):
         deadline = time.monotonic() + timeout
         while True:
             for event in self.seen:
@@ -264,7 +264,10 @@ class ProgramWithWatcher(unittest.TestCase):
         self.choose("autostart")
         wait_until(lambda: self.autostart_mark() == 0 and not self.autostart_entries(),
                    what="the mark to go")
-        time.sleep(0.5)
+        # A second flip set off by either choice is made before the program answers what comes
+        # after both: a ping behind the first's keys, and the mark's reading (a call on the bus,
+        # answered in turn) behind the second's call.
+        self.desktop.round_trip(self.board)
         self.assertEqual(self.autostart_mark(), 0)
         self.assertIsNone(self.program.poll())
 
@@ -282,7 +285,7 @@ class ItemLifecycle(unittest.TestCase):
         root = bus(self.desktop, "layout", self.name, MENU_PATH)
         quit_id = next(c[0] for c in root[2] if c[1].get("label") == LABELS["quit"])
         bus(self.desktop, "clicked", self.name, MENU_PATH, quit_id)
-        self.assertEqual(self.program.wait(timeout=20), 0, self.desktop.program_stderr())
+        self.assertEqual(self.program.wait(timeout=DEADLINE), 0, self.desktop.program_stderr())
         self.watcher.wait("gone", name=self.name)
         self.assertFalse(bus(self.desktop, "has_owner", self.name))
 
@@ -333,7 +336,7 @@ class DockedIcon(unittest.TestCase):
         self.program = self.desktop.start_program({"XDG_CONFIG_DIRS": str(self.xdg)})
         self.board = self.desktop.wait_window(BOARD, only_visible=True, timeout=30)
         self.entry = self.desktop.wait_window(ENTRY)
-        self.icon = wait_until(self.docked_icon, timeout=20, what="the icon to dock")
+        self.icon = wait_until(self.docked_icon, what="the icon to dock")
 
     def docked_icon(self):
         return docked_icon(self.desktop)
@@ -353,11 +356,19 @@ class DockedIcon(unittest.TestCase):
         wid, info = self.icon
         self.assertGreaterEqual(min(info["width"], info["height"]), 16)
         self.assertEqual(info["map_state"], "IsViewable")
-        shot = self.shot("tray-docked.png")
-        colours = self.desktop.colours(info["x"], info["y"], info["width"], info["height"], shot)
-        # The icon's blue tile fills most of it.
-        blue = sum(n for c, n in colours.items() if int(c[5:7], 16) > 200 > int(c[1:3], 16))
-        self.assertGreater(blue, info["width"] * info["height"] // 3, colours)
+
+        def colours(shot=None):
+            return self.desktop.colours(info["x"], info["y"], info["width"], info["height"], shot)
+
+        def filled(found):
+            # The icon's blue tile fills most of it.
+            blue = sum(n for c, n in found.items() if int(c[5:7], 16) > 200 > int(c[1:3], 16))
+            return blue > info["width"] * info["height"] // 3
+
+        # Docked, it is drawn on the tray's own time.
+        wait_until(lambda: filled(colours()), what="the docked icon drawn")
+        found = colours(self.shot("tray-docked.png"))
+        self.assertTrue(filled(found), found)
 
     def test_a_left_click_toggles_the_board(self):
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.board)], check=False)
@@ -390,7 +401,8 @@ class DockedIcon(unittest.TestCase):
         open_menu(self.desktop)
         choose_by_keys(self.desktop, 4)
         wait_until(lambda: entry.exists() or user.exists(), what="the autostart entry")
-        time.sleep(0.5)
+        # The program has then handled the chosen entry's keys and whatever they set off at once.
+        self.desktop.round_trip(self.board)
         self.assertTrue(entry.exists() or user.exists(), "chosen once, switched once")
         self.desktop.click(*self.centre(), button=3)
         open_menu(self.desktop)
@@ -402,7 +414,7 @@ class DockedIcon(unittest.TestCase):
         self.desktop.click(*self.centre(), button=3)
         open_menu(self.desktop)
         choose_by_keys(self.desktop, 5)
-        self.assertEqual(self.program.wait(timeout=20), 0, self.desktop.program_stderr())
+        self.assertEqual(self.program.wait(timeout=DEADLINE), 0, self.desktop.program_stderr())
         self.assertIsNone(self.docked_icon())
 
 

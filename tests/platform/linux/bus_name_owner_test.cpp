@@ -12,6 +12,8 @@
 namespace quillet {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const char* kName = "com.quillhaus.app";
 
 TEST(BusNameOwnerTest, SeesTheRunningCopysNameFromAnotherConnection) {
@@ -20,12 +22,12 @@ TEST(BusNameOwnerTest, SeesTheRunningCopysNameFromAnotherConnection) {
   auto command_bus = bus.connect();
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), kName));
   SessionBusName program(program_bus.get(), kName);
-  std::optional<CopyClaim> claim;
-  program.claim([&](CopyClaim answer) {
-    if (answer != CopyClaim::Unanswered) claim = answer;
+  std::optional<CopyClaim> answer;
+  program.claim([&](CopyClaim claim) {
+    if (claim != CopyClaim::Unanswered) answer = claim;
   });
-  ASSERT_TRUE(testing::spin_until([&] { return claim.has_value(); }, std::chrono::seconds(30)));
-  ASSERT_EQ(*claim, CopyClaim::Claimed);
+  ASSERT_TRUE(testing::spin_until([&] { return answer.has_value(); }, 30s));
+  ASSERT_EQ(*answer, CopyClaim::Claimed);
   EXPECT_TRUE(bus_name_has_owner(command_bus.get(), kName));
   EXPECT_FALSE(bus_name_has_owner(command_bus.get(), "com.quillhaus.other"));
 }

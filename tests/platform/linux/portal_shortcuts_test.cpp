@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "fakes/fake_hotkey_backend.h"
+#include "platform/linux/bus_round_trip.h"
 #include "platform/linux/hotkey_choice.h"
 #include "platform/linux/private_bus.h"
 #include "platform/linux/spin_until.h"
@@ -22,6 +23,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::spin_until;
 using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 30s;
+constexpr const char* kControl = "org.quillet.test.PortalStandIn";
 
 const std::string kStandIn = std::string(QUILLET_SOURCE_DIR) + "/tests/e2e/portal_stand_in.py";
 
@@ -39,7 +43,7 @@ std::vector<PortalShortcut> offered() {
 bool offers_shortcuts(GDBusConnection* bus) {
   std::optional<bool> offered;
   const auto asking = ask_portal_offers_shortcuts(bus, [&](bool answer) { offered = answer; });
-  if (!spin_until([&] { return offered.has_value(); }, 30s)) {
+  if (!spin_until([&] { return offered.has_value(); }, kDeadline)) {
     throw std::runtime_error("the portal's offer was never answered");
   }
   return *offered;
@@ -56,16 +60,16 @@ class PortalShortcutsTest : public ::testing::Test {
     argv.insert(argv.end(), flags.begin(), flags.end());
     portal.emplace(bus.address(), argv);
   }
-  std::unique_ptr<PortalShortcuts> shortcuts(std::chrono::milliseconds wait = 10s) {
+  std::unique_ptr<PortalShortcuts> shortcuts(std::chrono::milliseconds wait = kDeadline) {
     return std::make_unique<PortalShortcuts>(ours.get(), "com.quillhaus.app", offered(), wait);
   }
   // A control method of the stand-in; its text answer, if it gives one.
   std::string control(const char* method, const char* id = nullptr) {
     GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(tester.get(), kPortalName, kPortalPath,
-                                                  "org.quillet.test.PortalStandIn", method,
-                                                  id ? g_variant_new("(s)", id) : nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw);
+    GVariant* reply = g_dbus_connection_call_sync(
+        tester.get(), kPortalName, kPortalPath, kControl, method,
+        id ? g_variant_new("(s)", id) : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        static_cast<gint>(kDeadline / 1ms), nullptr, &raw);
     GErrorPtr error(raw);
     if (reply == nullptr) {
       throw std::runtime_error(std::string(method) + ": " + (error ? error->message : "?"));
@@ -89,10 +93,27 @@ class PortalShortcutsTest : public ::testing::Test {
     return false;
   }
   bool settle(const PortalShortcuts& backend) {
-    return spin_until([&] { return backend.bind_state() != PortalShortcuts::Bind::Pending; }, 10s);
+    return spin_until([&] { return backend.bind_state() != PortalShortcuts::Bind::Pending; },
+                      kDeadline);
   }
-  void turn_loop(std::chrono::milliseconds how_long) {
-    spin_until([] { return false; }, how_long);
+  // A call to the stand-in on the backend's own connection: once it is answered, the stand-in has
+  // taken all the backend sent before, and all it sent the backend before has been dispatched.
+  // With the stand-in gone, the bus answers instead.
+  bool round_trip() {
+    return testing::bus_round_trip(ours.get(), kDeadline, kPortalName, kPortalPath, kControl,
+                                   "Calls");
+  }
+  // Round trips until one brings the stand-in no new call: whatever the backend's last answers
+  // set off, one after another, has then reached it.
+  bool quiet() {
+    auto before = calls();
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < deadline && round_trip()) {
+      auto now = calls();
+      if (now == before) return true;
+      before = std::move(now);
+    }
+    return false;
   }
 
   // Both keys grabbed through the choice of backend, with a fake X grab behind it, until the X
@@ -108,7 +129,7 @@ class PortalShortcutsTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(chosen.grab(kQuick).is_ok());
     EXPECT_TRUE(chosen.grab(kBoard).is_ok());
-    EXPECT_TRUE(spin_until([&] { return x.attempts.size() >= 2; }, 10s));
+    EXPECT_TRUE(spin_until([&] { return x.attempts.size() >= 2; }, kDeadline));
     return {x.attempts, ::testing::internal::GetCapturedStderr()};
   }
 
@@ -151,7 +172,7 @@ TEST_F(PortalShortcutsTest, ActivatedAndDeactivatedArePressAndRelease) {
   control("Press", "toggle_board");
   control("Release", "toggle_board");
   control("Press", "show_quick_entry");
-  ASSERT_TRUE(spin_until([&] { return heard.size() == 3; }, 10s)) << heard.size();
+  ASSERT_TRUE(spin_until([&] { return heard.size() == 3; }, kDeadline)) << heard.size();
   EXPECT_THAT(heard, ElementsAre("Ctrl+Shift+B pressed", "Ctrl+Shift+B released",
                                  "Ctrl+Shift+Space pressed"));
 }
@@ -165,8 +186,8 @@ TEST_F(PortalShortcutsTest, AShortcutNeverGrabbedIsNotReported) {
   ASSERT_TRUE(settle(*backend));
   control("Press", "toggle_board");
   control("Press", "show_quick_entry");
-  ASSERT_TRUE(spin_until([&] { return heard >= 1; }, 10s));
-  turn_loop(100ms);
+  ASSERT_TRUE(spin_until([&] { return heard >= 1; }, kDeadline));
+  ASSERT_TRUE(round_trip());
   EXPECT_EQ(heard, 1);
 }
 
@@ -211,7 +232,7 @@ TEST_F(PortalShortcutsTest, AClosedSessionOrAVanishedPortalMovesTheKeysToTheXGra
     } else {
       control("CloseSession");
     }
-    const bool moved = spin_until([&] { return x.attempts.size() == 2; }, 10s);
+    const bool moved = spin_until([&] { return x.attempts.size() == 2; }, kDeadline);
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(moved);
     EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
@@ -227,7 +248,7 @@ TEST_F(PortalShortcutsTest, GrabsReturnAtOnceAndALateAnswerBindsTheKeys) {
   start_portal({"--hold"});
   auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
   auto& x = *x_grab;
-  ChosenHotkeys chosen(std::move(x_grab), shortcuts(5s));
+  ChosenHotkeys chosen(std::move(x_grab), shortcuts());
   std::vector<std::string> heard;
   chosen.set_listener([&](const KeyCombination& c, HotkeyState state, InputTime) {
     heard.push_back(c.text + (state == HotkeyState::Pressed ? " pressed" : " released"));
@@ -236,13 +257,14 @@ TEST_F(PortalShortcutsTest, GrabsReturnAtOnceAndALateAnswerBindsTheKeys) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(chosen.grab(kQuick).is_ok());
   EXPECT_TRUE(chosen.grab(kBoard).is_ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-  EXPECT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, 10s));
-  turn_loop(200ms);
+  // A grab that waited for the held answer would take the whole wait.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, kDeadline / 3);
+  EXPECT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, kDeadline));
+  EXPECT_TRUE(round_trip());
   EXPECT_TRUE(heard.empty());
   control("AnswerBind");
   control("Press", "show_quick_entry");
-  const bool pressed = spin_until([&] { return !heard.empty(); }, 10s);
+  const bool pressed = spin_until([&] { return !heard.empty(); }, kDeadline);
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pressed);
   EXPECT_THAT(heard, ElementsAre("Ctrl+Shift+Space pressed"));
@@ -311,7 +333,8 @@ TEST_F(PortalShortcutsTest, WhatALateAnswerLeavesUnboundGoesToTheXGrabWithOneLin
     auto x_grab = std::make_unique<testing::FakeHotkeyBackend>();
     auto& x = *x_grab;
     for (const auto& text : c.refused_on_x) x.refuse[text] = "HotKey already registered: " + text;
-    ChosenHotkeys chosen(std::move(x_grab), shortcuts(c.then == Then::Nothing ? 1s : 10s));
+    // Long enough for the stand-in's session to come on a loaded machine, short for a test.
+    ChosenHotkeys chosen(std::move(x_grab), shortcuts(c.then == Then::Nothing ? 5s : kDeadline));
     std::vector<std::string> heard;
     chosen.set_listener([&](const KeyCombination& combination, HotkeyState, InputTime) {
       heard.push_back(combination.text);
@@ -320,15 +343,16 @@ TEST_F(PortalShortcutsTest, WhatALateAnswerLeavesUnboundGoesToTheXGrabWithOneLin
     EXPECT_TRUE(chosen.grab(kQuick).is_ok());
     EXPECT_TRUE(chosen.grab(kBoard).is_ok());
     EXPECT_TRUE(x.attempts.empty()) << "nothing is decided before the portal answers";
-    const bool bind_asked = spin_until([&] { return asked("BindShortcuts"); }, 10s);
+    const bool bind_asked = spin_until([&] { return asked("BindShortcuts"); }, kDeadline);
     const auto session = bind_asked ? calls()[2]["session"] : nlohmann::json();
     if (c.then == Then::Answer) control("AnswerBind");
     if (c.then == Then::PortalGone) portal->stop();
-    const bool moved = spin_until([&] { return x.attempts.size() >= c.to_x.size(); }, 10s);
-    turn_loop(100ms);
+    const bool moved = spin_until([&] { return x.attempts.size() >= c.to_x.size(); }, kDeadline);
+    const bool passed = round_trip();
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(bind_asked);
     ASSERT_TRUE(moved) << said;
+    ASSERT_TRUE(passed);
     EXPECT_EQ(x.attempts, c.to_x);
     EXPECT_THAT(said, HasSubstr(c.reason));
     EXPECT_THAT(said, HasSubstr("X display"));
@@ -340,7 +364,7 @@ TEST_F(PortalShortcutsTest, WhatALateAnswerLeavesUnboundGoesToTheXGrabWithOneLin
     }
     if (c.to_x.size() == 1) {
       control("Press", "show_quick_entry");
-      EXPECT_TRUE(spin_until([&] { return !heard.empty(); }, 10s))
+      EXPECT_TRUE(spin_until([&] { return !heard.empty(); }, kDeadline))
           << "what the portal bound still works through it";
     }
     portal.reset();
@@ -360,7 +384,7 @@ TEST_F(PortalShortcutsTest, DestroyedWhileTheBindIsPendingItClosesWhatItOpenedAn
     ASSERT_TRUE(chosen->grab(kQuick).is_ok());
     ASSERT_TRUE(chosen->grab(kBoard).is_ok());
     if (bind_asked) {
-      ASSERT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, 10s));
+      ASSERT_TRUE(spin_until([&] { return asked("BindShortcuts"); }, kDeadline));
     }
     ::testing::internal::CaptureStderr();
     chosen.reset();
@@ -369,8 +393,9 @@ TEST_F(PortalShortcutsTest, DestroyedWhileTheBindIsPendingItClosesWhatItOpenedAn
       control("AnswerBind");
       control("Press", "show_quick_entry");
     }
-    turn_loop(300ms);
+    const bool stilled = quiet();
     const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(stilled);
     EXPECT_EQ(said, "") << "nothing falls back on the way out";
     EXPECT_TRUE(heard.empty());
     const auto asked_for = calls();

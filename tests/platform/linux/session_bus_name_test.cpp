@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/bus_round_trip.h"
 #include "platform/linux/private_bus.h"
 #include "platform/linux/spin_until.h"
 
@@ -45,20 +46,31 @@ TEST(SessionBusNameTest, TheFirstCopyHoldsTheNameAndASecondFindsItTaken) {
 TEST(SessionBusNameTest, TheNameIsFreeAgainOnceTheFirstCopyIsGone) {
   testing::PrivateBus bus;
   auto later_bus = bus.connect();
+  // The bus lets go of a closed connection's names on its own time, and then says so.
+  bool let_go = false;
+  const guint watch = g_dbus_connection_signal_subscribe(
+      later_bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+      "/org/freedesktop/DBus", kName, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* args,
+         gpointer flag) {
+        const gchar* new_owner = nullptr;
+        g_variant_get(args, "(&s&s&s)", nullptr, nullptr, &new_owner);
+        if (*new_owner == '\0') *static_cast<bool*>(flag) = true;
+      },
+      &let_go, nullptr);
+  // The match is in place before the name can go.
+  ASSERT_TRUE(testing::bus_round_trip(later_bus.get(), 30s));
   {
     auto first_bus = bus.connect();
     SessionBusName first(first_bus.get(), kName);
     ASSERT_EQ(claimed(first), CopyClaim::Claimed);
     g_dbus_connection_close_sync(first_bus.get(), nullptr, nullptr);
   }
+  const bool released = testing::spin_until([&] { return let_go; }, 30s);
+  g_dbus_connection_signal_unsubscribe(later_bus.get(), watch);
+  ASSERT_TRUE(released);
   SessionBusName later(later_bus.get(), kName);
-  // The bus lets go of a closed connection's names on its own time.
-  CopyClaim claim = CopyClaim::HeldByAnother;
-  for (int i = 0; i < 100 && claim != CopyClaim::Claimed; ++i) {
-    claim = claimed(later);
-    if (claim != CopyClaim::Claimed) g_usleep(20000);
-  }
-  EXPECT_EQ(claim, CopyClaim::Claimed);
+  EXPECT_EQ(claimed(later), CopyClaim::Claimed);
 }
 
 TEST(SessionBusNameTest, WithoutABusTheProgramGoesOnAndSaysSoOnce) {

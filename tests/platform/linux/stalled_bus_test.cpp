@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_hotkey_backend.h"
+#include "platform/linux/bus_round_trip.h"
 #include "platform/linux/hotkey_choice.h"
 #include "platform/linux/private_bus.h"
 #include "platform/linux/session_bus_name.h"
@@ -19,10 +20,17 @@
 namespace quillet {
 namespace {
 
+using testing::bus_round_trip;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::outlast;
 using testing::spin_until;
 using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 30s;
+// Less than the 25 s GDBus gives a call of its own: a part that called the silent bus and waited
+// for the answer would take longer than this.
+constexpr auto kAtOnce = 10s;
 
 constexpr const char* kName = "com.quillhaus.app";
 const KeyCombination kQuick{kHotkeyControl | kHotkeyShift, "Space", "Ctrl+Shift+Space"};
@@ -76,7 +84,7 @@ TEST_F(StalledBusTest, TheClaimGoesOnMeanwhileAndTheBusHasTheLastWordWhenItWakes
     if (c.first_holds) {
       std::optional<CopyClaim> answer;
       held.claim([&](CopyClaim claim) { answer = claim; });
-      ASSERT_TRUE(spin_until([&] { return answer.has_value(); }, 10s));
+      ASSERT_TRUE(spin_until([&] { return answer.has_value(); }, kDeadline));
       ASSERT_EQ(*answer, CopyClaim::Claimed);
     }
     SessionBusName name(mine.get(), kName, {}, {100ms, 60s});
@@ -85,14 +93,14 @@ TEST_F(StalledBusTest, TheClaimGoesOnMeanwhileAndTheBusHasTheLastWordWhenItWakes
     fresh.pause();
     const auto asked = std::chrono::steady_clock::now();
     name.claim([&](CopyClaim claim) { answers.push_back(claim); });
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the claim waits for nothing";
-    const bool went_on = spin_until([&] { return !answers.empty(); }, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kAtOnce) << "the claim waits for nothing";
+    const bool went_on = spin_until([&] { return !answers.empty(); }, kDeadline);
     const int beats = heart.beats();
     fresh.resume();
     ASSERT_TRUE(went_on);
     EXPECT_THAT(answers, ElementsAre(CopyClaim::Unanswered));
     EXPECT_GT(beats, 0) << "the loop turned while the bus said nothing";
-    ASSERT_TRUE(spin_until([&] { return answers.size() == 2; }, 10s));
+    ASSERT_TRUE(spin_until([&] { return answers.size() == 2; }, kDeadline));
     EXPECT_THAT(answers, ElementsAre(CopyClaim::Unanswered, c.last_word));
   }
 }
@@ -103,11 +111,13 @@ TEST_F(StalledBusTest, ABusSilentPastTheLimitCountsAsNoBusSaidOnce) {
   bus.pause();
   ::testing::internal::CaptureStderr();
   name.claim([&](CopyClaim claim) { answers.push_back(claim); });
-  const bool ended = spin_until([&] { return answers.size() == 2; }, 10s);
+  const bool ended = spin_until([&] { return answers.size() == 2; }, kDeadline);
   bus.resume();
-  spin_until([] { return false; }, 200ms);
+  // The bus's late answer to the claim comes before the answer to this.
+  const bool late_heard = bus_round_trip(ours.get(), kDeadline);
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ended);
+  ASSERT_TRUE(late_heard);
   EXPECT_THAT(answers, ElementsAre(CopyClaim::Unanswered, CopyClaim::Claimed))
       << "the bus's late answer is not heard";
   EXPECT_THAT(said, HasSubstr("another copy would go unnoticed"));
@@ -123,7 +133,8 @@ TEST_F(StalledBusTest, AClaimPendingWhenTheProgramEndsHearsNothingLater) {
   name.reset();
   bus.resume();
   // The bus's reply to the cancelled request, and the timers, find nobody.
-  spin_until([] { return false; }, 300ms);
+  ASSERT_TRUE(bus_round_trip(ours.get(), kDeadline));
+  ASSERT_TRUE(outlast(50ms));
   EXPECT_EQ(answers, 0);
 }
 
@@ -139,14 +150,16 @@ TEST_F(StalledBusTest, TheKeysGoToTheXGrabWhenTheBusSaysNothingInTime) {
                        "com.quillhaus.app", {{"show_quick_entry", kQuick, "Quick entry"}}, 300ms);
   EXPECT_TRUE(chosen.grab(kQuick).is_ok());
   EXPECT_TRUE(chosen.grab(kBoard).is_ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the choice waits for nothing";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kAtOnce) << "the choice waits for nothing";
   EXPECT_TRUE(x.attempts.empty()) << "held until the choice is made";
-  const bool moved = spin_until([&] { return x.attempts.size() == 2; }, 10s);
+  const bool moved = spin_until([&] { return x.attempts.size() == 2; }, kDeadline);
   const int beats = heart.beats();
   bus.resume();
-  spin_until([] { return false; }, 200ms);
+  // The bus's late answers come before the answer to this.
+  const bool late_heard = bus_round_trip(ours.get(), kDeadline);
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(moved) << said;
+  ASSERT_TRUE(late_heard);
   EXPECT_GT(beats, 0);
   EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space", "Ctrl+Shift+B"));
   EXPECT_THAT(said, HasSubstr("no desktop portal offers global shortcuts"));
@@ -165,8 +178,10 @@ TEST_F(StalledBusTest, KeysChosenWhileTheProgramEndsHearNothingLater) {
     EXPECT_TRUE(chosen.grab(kQuick).is_ok());
   }
   bus.resume();
-  spin_until([] { return false; }, 300ms);
+  // The bus's late answers, and the choice's timer, find nobody.
+  const bool late_heard = bus_round_trip(ours.get(), kDeadline) && outlast(100ms);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(late_heard);
 }
 
 }  // namespace

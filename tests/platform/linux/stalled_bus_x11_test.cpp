@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "fakes/fake_hotkey_backend.h"
+#include "platform/linux/bus_round_trip.h"
 #include "platform/linux/hotkey_choice.h"
 #include "platform/linux/private_bus.h"
 #include "platform/linux/session_bus_name.h"
@@ -22,6 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
+constexpr auto kDeadline = 30s;
 const KeyCombination kQuick{kHotkeyControl | kHotkeyShift, "Space", "Ctrl+Shift+Space"};
 
 // The names owned on `bus` that start with `prefix`.
@@ -29,7 +31,8 @@ std::vector<std::string> names_on(GDBusConnection* bus, const std::string& prefi
   std::vector<std::string> found;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-      nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(kDeadline / 1ms),
+      nullptr, nullptr);
   if (reply == nullptr) return {"<no answer>"};
   GVariantIter* names = nullptr;
   g_variant_get(reply, "(as)", &names);
@@ -67,10 +70,15 @@ TEST_F(StalledBusX11, WhileTheBusSaysNothingThePageAnswersAndTheTrayAndKeysFallB
   const std::string title = run_in_page(view("main"), "return document.title;");
   const bool claim_still_open = std::count(answers.begin(), answers.end(), CopyClaim::Claimed) == 0;
   const bool decided =
-      spin_until([&] { return !answers.empty() && !x.attempts.empty(); }, std::chrono::seconds(10));
+      spin_until([&] { return !answers.empty() && !x.attempts.empty(); }, kDeadline);
   bus.resume();
-  // Whatever the bus now says late about the tray is heard and must not put up an item.
-  spin_until([] { return false; }, 300ms);
+  // Whatever the bus now says late about the tray is heard and must not put up an item. Past the
+  // tray's own wait, a round trip for each step a late answer could set off (the bus's readiness,
+  // the probe for a host it starts, the name an item would take) before the names are listed.
+  bool late_heard = testing::outlast(300ms);
+  for (int step = 0; step < 3 && late_heard; ++step) {
+    late_heard = testing::bus_round_trip(ours.get(), kDeadline);
+  }
   const auto items = names_on(looker.get(), "org.kde.StatusNotifierItem-");
   tray->remove();
   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -80,6 +88,7 @@ TEST_F(StalledBusX11, WhileTheBusSaysNothingThePageAnswersAndTheTrayAndKeysFallB
   EXPECT_EQ(title, "Quillet");
   EXPECT_TRUE(claim_still_open) << "the page answered while the bus said nothing";
   ASSERT_TRUE(decided) << said;
+  ASSERT_TRUE(late_heard);
   EXPECT_THAT(answers, ::testing::Contains(CopyClaim::Unanswered));
   EXPECT_THAT(x.attempts, ElementsAre("Ctrl+Shift+Space"));
   EXPECT_THAT(items, ::testing::IsEmpty()) << "the icon docked instead of waiting for the watcher";
