@@ -14,6 +14,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Runs start-up on `services` with the program's hook, counting the starts of the only copy.
+int start_counting(testing::FakePlatformServices& services, std::ostream& out, int& started) {
+  return start_application(shell_config(), services.services(), out, [&](Application& app) {
+    app.started_as_only_copy = [&] { ++started; };
+    return run_setup_hook(app);
+  });
+}
+
 class SetupHookTest : public ::testing::Test {
  protected:
   // Runs the program's start-up with its own hook; `then` runs once the hook has returned.
@@ -95,11 +103,7 @@ TEST_F(SetupHookTest, AClaimAnsweredLateStillDecidesWhetherThisCopyRuns) {
     }
     std::ostringstream out;
     int started = 0;
-    const int code =
-        start_application(shell_config(), fresh.services(), out, [&](Application& app) {
-          app.started_as_only_copy = [&] { ++started; };
-          return run_setup_hook(app);
-        });
+    const int code = start_counting(fresh, out, started);
     if (c.runs) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(out.str(), "");
@@ -160,17 +164,14 @@ TEST_F(SetupHookTest, ARefusedCombinationEndsStartUpWithTheDiagnostic) {
     fresh.hotkeys.refuse[c.refused] = std::string("HotKey already registered: ") + c.refused;
     std::ostringstream out;
     int started = 0;
-    const int code =
-        start_application(shell_config(), fresh.services(), out, [&](Application& app) {
-          app.started_as_only_copy = [&] { ++started; };
-          return run_setup_hook(app);
-        });
+    const int code = start_counting(fresh, out, started);
     EXPECT_NE(code, 0) << c.refused;
     EXPECT_EQ(out.str(), std::string("Failed to setup app: error encountered during setup hook: "
                                      "HotKey already registered: ") +
                              c.refused + "\n");
     EXPECT_EQ(fresh.hotkeys.attempts, c.attempts) << "nothing is tried after the refusal";
     EXPECT_THAT(fresh.tray.log, ElementsAre("show", "remove")) << "the icon goes too";
+    EXPECT_EQ(started, 0) << "a copy whose set-up failed starts nothing";
     // The windows were there, and go with the program.
     EXPECT_THAT(fresh.shell.journal, ::testing::IsSupersetOf({"create main", "create entry",
                                                               "hide main", "hide entry"}));
