@@ -49,6 +49,7 @@ fuzz: setup
 bench: build
 	@build/bench/bridge_bench
 	@build/bench/backup_bench
+	@python3 bench/bridge_names.py
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 	@node bench/store_refresh.mjs
