@@ -91,11 +91,11 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   connect_application(*app);
 
   // The board window only: it is the one the board's page runs in.
-  const auto board_spec =
+  const auto board_config =
       std::find_if(config.windows.begin(), config.windows.end(),
-                   [](const WindowSpec& window) { return window.label == kBoardLabel; });
-  if (board_spec == config.windows.end()) fail("no board window in the configuration");
-  const WindowSpec& board = *board_spec;
+                   [](const WindowConfig& window) { return window.label == kBoardLabel; });
+  if (board_config == config.windows.end()) fail("no board window in the configuration");
+  const WindowConfig& board = *board_config;
   if (auto created = shell.create_window(board); !created.is_ok()) fail(created.message());
   if (!spin_until([&] { return app->events.is_ready(board.label); }, 30s)) {
     fail("the bench page did not report ready");

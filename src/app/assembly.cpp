@@ -12,9 +12,9 @@ constexpr int kStartupFailed = 1;
 
 // Creates the windows in configuration order; the first failure stops the rest.
 Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
-  for (const auto& window_spec : config.windows) {
-    if (!window_spec.create_at_startup) continue;
-    auto created = shell.create_window(window_spec);
+  for (const auto& window_config : config.windows) {
+    if (!window_config.create_at_startup) continue;
+    auto created = shell.create_window(window_config);
     if (!created.is_ok()) return Outcome::error(created.message());
   }
   return Outcome::ok();

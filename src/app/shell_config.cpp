@@ -4,7 +4,7 @@ namespace quillet {
 namespace {
 
 ShellConfig build_config() {
-  WindowSpec board;
+  WindowConfig board;
   board.label = kBoardLabel;
   board.page = "index.html";
   board.title = "Quillet";
@@ -15,7 +15,7 @@ ShellConfig build_config() {
   board.always_on_top = false;
   board.skip_taskbar = false;
 
-  WindowSpec entry;
+  WindowConfig entry;
   entry.label = kQuickEntryLabel;
   entry.page = "index.html";
   entry.title = "快速录入";

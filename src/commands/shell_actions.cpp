@@ -43,8 +43,8 @@ void ShellActions::toggle_autostart() {
 void ShellActions::clean_up_at_exit() {
   for (const auto& step : exit_steps_) step();
   parts_.hover_watcher.stop_and_wait();
-  for (const auto& window_spec : parts_.config.windows) {
-    if (Window* window = parts_.shell.find_window(window_spec.label)) (void)window->hide();
+  for (const auto& window_config : parts_.config.windows) {
+    if (Window* window = parts_.shell.find_window(window_config.label)) (void)window->hide();
   }
 }
 

@@ -3,7 +3,8 @@
 namespace quillet {
 
 void EventHub::emit_all(const std::string& event, const std::string& payload_json) {
-  for (const auto& window_spec : config_.windows) emit_to(window_spec.label, event, payload_json);
+  for (const auto& window_config : config_.windows)
+    emit_to(window_config.label, event, payload_json);
 }
 
 void EventHub::emit_to(const std::string& label, const std::string& event,

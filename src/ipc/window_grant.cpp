@@ -169,7 +169,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"window.list",
        [](const Context& c) -> Reply {
          json labels = json::array();
-         for (const auto& window_spec : c.config.windows) labels.push_back(window_spec.label);
+         for (const auto& window_config : c.config.windows) labels.push_back(window_config.label);
          return labels;
        }},
   };

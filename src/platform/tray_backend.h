@@ -33,7 +33,7 @@ struct TrayIconEvent {
 
 // The icon as the core describes it; the image is the application's own icon, which the
 // platform holds.
-struct TrayIconSpec {
+struct TrayIconLook {
   std::string id;
   std::string title;
   std::string tooltip;
@@ -51,7 +51,7 @@ class TrayBackend {
  public:
   virtual ~TrayBackend() = default;
   // Puts the icon up; fails when the icon or its menu cannot be created. Called once.
-  virtual Outcome show(const TrayIconSpec& icon, TrayMenuHandler on_menu,
+  virtual Outcome show(const TrayIconLook& icon, TrayMenuHandler on_menu,
                        TrayIconHandler on_icon) = 0;
   // Sets the mark of the check item `id` as the menu shows it.
   virtual void set_checked(const std::string& id, bool checked) = 0;

@@ -19,8 +19,8 @@ class WebViewShell {
   // once on it when the loop is ready. Returns the exit code of the request that ended the loop.
   virtual int run(std::function<void()> on_ready) = 0;
 
-  // Creates a window with its web view loading the page; shows it when the window_spec says so.
-  virtual Result<Window*> create_window(const WindowSpec& window_spec) = 0;
+  // Creates a window with its web view loading the page; shows it when the window_config says so.
+  virtual Result<Window*> create_window(const WindowConfig& window_config) = 0;
 
   virtual Window* find_window(std::string_view label) = 0;
 

@@ -16,7 +16,7 @@ struct LogicalSize {
 enum class ColorTheme { FollowSystem, Light, Dark };
 
 // One window's fixed configuration.
-struct WindowSpec {
+struct WindowConfig {
   std::string label;
   std::string page;
   std::string title;
@@ -55,7 +55,7 @@ struct ShellConfig {
   std::string version;
   std::string identifier;
   std::string description;
-  std::vector<WindowSpec> windows;
+  std::vector<WindowConfig> windows;
   std::string page;
   std::optional<std::string> content_security_policy;
 };

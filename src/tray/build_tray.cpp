@@ -10,7 +10,7 @@ namespace quillet {
 Outcome build_tray(TrayBackend& backend, AutostartService& autostart, HostActions& actions) {
   const auto enabled = autostart.is_autostart_enabled();
   auto menu = std::make_shared<TrayMenu>(enabled.is_ok() && enabled.value());
-  const TrayIconSpec icon{kTrayIconId, kTrayTooltip, kTrayTooltip, menu->entries()};
+  const TrayIconLook icon{kTrayIconId, kTrayTooltip, kTrayTooltip, menu->entries()};
   return backend.show(
       icon,
       [&backend, &actions, menu](const std::string& id) {

@@ -50,23 +50,23 @@ TEST(ShellConfig, BoardAndQuickEntryDifferWhereTheyShould) {
 }
 
 TEST(ShellConfig, PropertiesBothWindowsShare) {
-  for (const auto& window_spec : shell_config().windows) {
-    SCOPED_TRACE(window_spec.label);
-    EXPECT_EQ(window_spec.page, "index.html");
-    EXPECT_FALSE(window_spec.max_size.has_value());
-    EXPECT_TRUE(window_spec.centered);
-    EXPECT_TRUE(window_spec.create_at_startup);
-    EXPECT_FALSE(window_spec.decorations);
-    EXPECT_TRUE(window_spec.maximizable && window_spec.minimizable && window_spec.closable);
-    EXPECT_FALSE(window_spec.always_on_bottom);
-    EXPECT_TRUE(window_spec.shadow);
-    EXPECT_FALSE(window_spec.transparent);
-    EXPECT_TRUE(window_spec.focus_on_show && window_spec.focusable);
-    EXPECT_FALSE(window_spec.fullscreen || window_spec.maximized || window_spec.content_protected ||
-                 window_spec.visible_on_all_workspaces);
-    EXPECT_EQ(window_spec.theme, ColorTheme::FollowSystem);
-    EXPECT_FALSE(window_spec.background_color || window_spec.user_agent ||
-                 window_spec.additional_browser_args);
+  for (const auto& window_config : shell_config().windows) {
+    SCOPED_TRACE(window_config.label);
+    EXPECT_EQ(window_config.page, "index.html");
+    EXPECT_FALSE(window_config.max_size.has_value());
+    EXPECT_TRUE(window_config.centered);
+    EXPECT_TRUE(window_config.create_at_startup);
+    EXPECT_FALSE(window_config.decorations);
+    EXPECT_TRUE(window_config.maximizable && window_config.minimizable && window_config.closable);
+    EXPECT_FALSE(window_config.always_on_bottom);
+    EXPECT_TRUE(window_config.shadow);
+    EXPECT_FALSE(window_config.transparent);
+    EXPECT_TRUE(window_config.focus_on_show && window_config.focusable);
+    EXPECT_FALSE(window_config.fullscreen || window_config.maximized ||
+                 window_config.content_protected || window_config.visible_on_all_workspaces);
+    EXPECT_EQ(window_config.theme, ColorTheme::FollowSystem);
+    EXPECT_FALSE(window_config.background_color || window_config.user_agent ||
+                 window_config.additional_browser_args);
   }
 }
 

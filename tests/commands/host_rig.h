@@ -18,7 +18,8 @@ namespace quillet::testing {
 struct HostRig {
   explicit HostRig(bool with_windows = true) {
     if (with_windows) {
-      for (const auto& window_spec : shell_config().windows) (void)shell.create_window(window_spec);
+      for (const auto& window_config : shell_config().windows)
+        (void)shell.create_window(window_config);
     }
     shell.journal.clear();
   }

@@ -14,17 +14,17 @@ namespace quillet::testing {
 
 class FakeWindow final : public Window {
  public:
-  explicit FakeWindow(const WindowSpec& window_spec, std::vector<std::string>* journal)
-      : window_spec(window_spec), journal_(journal) {}
+  explicit FakeWindow(const WindowConfig& window_config, std::vector<std::string>* journal)
+      : window_config(window_config), journal_(journal) {}
 
-  const std::string& label() const override { return window_spec.label; }
+  const std::string& label() const override { return window_config.label; }
   Outcome show() override {
-    journal_->push_back("show " + window_spec.label);
+    journal_->push_back("show " + window_config.label);
     visible = true;
     return Outcome::ok();
   }
   Outcome hide() override {
-    journal_->push_back("hide " + window_spec.label);
+    journal_->push_back("hide " + window_config.label);
     visible = false;
     return Outcome::ok();
   }
@@ -43,8 +43,8 @@ class FakeWindow final : public Window {
   WindowFacts facts() const override {
     WindowFacts f = facts_value;
     f.visible = visible;
-    f.title = window_spec.title;
-    f.resizable = window_spec.resizable;
+    f.title = window_config.title;
+    f.resizable = window_config.resizable;
     return f;
   }
   void send_to_page(const std::string& event, const std::string& payload) override {
@@ -68,7 +68,7 @@ class FakeWindow final : public Window {
     return record("present");
   }
 
-  WindowSpec window_spec;
+  WindowConfig window_config;
   bool visible = false;
   WindowFacts facts_value;
   bool above = false;
@@ -84,7 +84,7 @@ class FakeWindow final : public Window {
     return std::nullopt;
   }
   Outcome record(const std::string& what) {
-    journal_->push_back(what + " " + window_spec.label);
+    journal_->push_back(what + " " + window_config.label);
     return Outcome::ok();
   }
   std::vector<std::string>* journal_;
@@ -105,13 +105,13 @@ class FakeShell final : public WebViewShell {
     return exit_code;
   }
 
-  Result<Window*> create_window(const WindowSpec& window_spec) override {
-    journal.push_back("create " + window_spec.label);
-    if (auto it = create_failures.find(window_spec.label); it != create_failures.end()) {
+  Result<Window*> create_window(const WindowConfig& window_config) override {
+    journal.push_back("create " + window_config.label);
+    if (auto it = create_failures.find(window_config.label); it != create_failures.end()) {
       return Result<Window*>::error(it->second);
     }
-    auto& window = windows.emplace_back(window_spec, &journal);
-    if (window_spec.visible) (void)window.show();
+    auto& window = windows.emplace_back(window_config, &journal);
+    if (window_config.visible) (void)window.show();
     return static_cast<Window*>(&window);
   }
 

@@ -12,7 +12,7 @@ namespace quillet::testing {
 // Keeps what the core put up; the test plays the user by calling the stored handlers.
 class FakeTrayBackend final : public TrayBackend {
  public:
-  Outcome show(const TrayIconSpec& wanted, TrayMenuHandler menu, TrayIconHandler icon) override {
+  Outcome show(const TrayIconLook& wanted, TrayMenuHandler menu, TrayIconHandler icon) override {
     log.push_back("show");
     if (on_show) on_show();
     if (show_error) return Outcome::error(*show_error);
@@ -39,7 +39,7 @@ class FakeTrayBackend final : public TrayBackend {
 
   std::optional<std::string> show_error;
   std::function<void()> on_show;
-  std::optional<TrayIconSpec> shown;
+  std::optional<TrayIconLook> shown;
   TrayMenuHandler on_menu;
   TrayIconHandler on_icon;
   std::vector<std::string> log;

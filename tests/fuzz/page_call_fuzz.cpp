@@ -24,8 +24,8 @@ struct Program {
       : data_home(fuzz::scratch_folder()), fakes(data_home), app(shell_config(), fakes.services()) {
     app.migrations.add(kTodoDatabase, builtin_migrations());
     install_host_commands(app);
-    for (const auto& window_spec : shell_config().windows) {
-      (void)fakes.shell.create_window(window_spec);
+    for (const auto& window_config : shell_config().windows) {
+      (void)fakes.shell.create_window(window_config);
     }
   }
 
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the fakes record is for tests that read it; here it would only grow.
   p.fakes.shell.journal.clear();
   p.fakes.autostart.calls.clear();
-  for (const auto& window_spec : shell_config().windows) {
-    static_cast<testing::FakeWindow*>(p.fakes.shell.find_window(window_spec.label))
+  for (const auto& window_config : shell_config().windows) {
+    static_cast<testing::FakeWindow*>(p.fakes.shell.find_window(window_config.label))
         ->received.clear();
   }
   return 0;

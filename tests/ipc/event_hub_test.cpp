@@ -16,7 +16,8 @@ using Received = std::pair<std::string, std::string>;
 class Events : public ::testing::Test {
  protected:
   Events() {
-    for (const auto& window_spec : shell_config().windows) (void)shell.create_window(window_spec);
+    for (const auto& window_config : shell_config().windows)
+      (void)shell.create_window(window_config);
   }
   testing::FakeWindow& window(const char* label) {
     return static_cast<testing::FakeWindow&>(*shell.find_window(label));

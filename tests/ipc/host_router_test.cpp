@@ -25,7 +25,8 @@ using ::testing::IsEmpty;
 class PageCalls : public ::testing::Test {
  protected:
   PageCalls() {
-    for (const auto& window_spec : shell_config().windows) (void)shell.create_window(window_spec);
+    for (const auto& window_config : shell_config().windows)
+      (void)shell.create_window(window_config);
     shell.set_page_call_handler([this](Window& from, const std::string& message, PageReply reply) {
       router.route(from, message, std::move(reply));
     });

@@ -67,7 +67,7 @@ class Watcher : public ::testing::Test {
   std::vector<bool> requests;  // pass-through asked for, in order
   std::function<void()> on_request;
   std::vector<std::string> journal;
-  testing::FakeWindow dummy{WindowSpec{}, &journal};
+  testing::FakeWindow dummy{WindowConfig{}, &journal};
 };
 
 TEST_F(Watcher, RequestsOnlyWhenThePointerCrossesTheStripsBorder) {
@@ -163,7 +163,7 @@ class HoverWatcherThread : public ::testing::Test {
   ClickThroughFlags flags;
   testing::FakePointerProbes probes;
   std::vector<std::string> journal;
-  testing::FakeWindow dummy{WindowSpec{}, &journal};
+  testing::FakeWindow dummy{WindowConfig{}, &journal};
   std::atomic<int> opened{0};
   std::thread::id opened_on;
   std::atomic<int> requested{0};

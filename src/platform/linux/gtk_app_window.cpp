@@ -12,11 +12,11 @@
 
 namespace quillet {
 
-GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
+GtkAppWindow::GtkAppWindow(const WindowConfig& window_config, WebKitWebView* view, GList* icons,
                            const WindowEventHandler& handler)
-    : spec_(window_spec),
+    : config_(window_config),
       handler_(handler),
-      window_(new_app_window(window_spec, GTK_WIDGET(view), icons)),
+      window_(new_app_window(window_config, GTK_WIDGET(view), icons)),
       focus_([this](bool focused) {
         if (focused) keys_.deliver_soon();
         emit(focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
@@ -28,7 +28,7 @@ GtkAppWindow::GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, G
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
-  if (!window_spec.visible) place_hidden_window(window_, window_spec);
+  if (!window_config.visible) place_hidden_window(window_, window_config);
 }
 
 GtkAppWindow::~GtkAppWindow() {
@@ -136,7 +136,7 @@ Outcome GtkAppWindow::toggle_maximize() {
 }
 
 WindowFacts GtkAppWindow::facts() const {
-  WindowFacts facts = read_window_facts(window_, spec_);
+  WindowFacts facts = read_window_facts(window_, config_);
   // GTK's own idea of the focus drops during every keyboard grab, the hotkey's included.
   facts.focused = focus_.has_focus();
   return facts;
@@ -181,7 +181,7 @@ void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
   guard_callback("window realized", [&] {
     GdkWindow* gdk = gtk_widget_get_window(widget);
     window->focus_.watch(gdk_x11_window_get_xid(gdk));
-    set_window_functions(gdk, window->spec_);
+    set_window_functions(gdk, window->config_);
   });
 }
 

@@ -20,13 +20,13 @@ class GtkAppWindow final : public Window {
  public:
   // `handler` is the shell's, which outlives every window. `view` is new and floating: the
   // window takes it.
-  GtkAppWindow(const WindowSpec& window_spec, WebKitWebView* view, GList* icons,
+  GtkAppWindow(const WindowConfig& window_config, WebKitWebView* view, GList* icons,
                const WindowEventHandler& handler);
   GtkAppWindow(const GtkAppWindow&) = delete;
   GtkAppWindow& operator=(const GtkAppWindow&) = delete;
   ~GtkAppWindow() override;
 
-  const std::string& label() const override { return spec_.label; }
+  const std::string& label() const override { return config_.label; }
   Outcome show() override;
   Outcome hide() override;
   Result<bool> is_visible() const override;
@@ -55,7 +55,7 @@ class GtkAppWindow final : public Window {
   void emit(WindowEvent event);
   GdkWindow* native() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
 
-  const WindowSpec spec_;  // a copy: the caller's may be a temporary
+  const WindowConfig config_;  // a copy: the caller's may be a temporary
   const WindowEventHandler& handler_;
   GtkWindow* window_;
   KeyCatcher keys_;       // what is typed between a focus request and the focus itself

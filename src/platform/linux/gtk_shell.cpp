@@ -48,15 +48,15 @@ class GtkShell final : public WebViewShell {
     return exit_code_;
   }
 
-  Result<Window*> create_window(const WindowSpec& window_spec) override {
+  Result<Window*> create_window(const WindowConfig& window_config) override {
     WebKitWebView* view =
-        new_page_view(context_.get(), settings_.get(), first_view(), window_spec.label);
-    auto& window = windows_.emplace_back(window_spec, view, icons_.get(), handler_);
+        new_page_view(context_.get(), settings_.get(), first_view(), window_config.label);
+    auto& window = windows_.emplace_back(window_config, view, icons_.get(), handler_);
     // Connected once the window exists, so that a call knows where it came from.
     listen_for_page_calls(view, window, page_handler_);
-    const std::string uri = kPageOrigin.data() + window_spec.page;
+    const std::string uri = kPageOrigin.data() + window_config.page;
     webkit_web_view_load_uri(view, uri.c_str());
-    if (window_spec.visible) (void)window.show();
+    if (window_config.visible) (void)window.show();
     return static_cast<Window*>(&window);
   }
 

@@ -24,7 +24,7 @@ SniTray::~SniTray() {
   remove();
 }
 
-Outcome SniTray::show(const TrayIconSpec& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) {
+Outcome SniTray::show(const TrayIconLook& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) {
   menu_ = std::make_unique<SniMenu>(kMenuPath, icon.menu, on_menu);
   popup_ = std::make_unique<TrayGtkMenu>(icon.menu, on_menu);
   const SniItemLook look{

@@ -21,7 +21,7 @@ class SniTray final : public TrayBackend {
   SniTray(GDBusConnection* bus, GList* icons, SniItem::Failed failed);
   ~SniTray() override;
 
-  Outcome show(const TrayIconSpec& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) override;
+  Outcome show(const TrayIconLook& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) override;
   void set_checked(const std::string& id, bool checked) override;
   void remove() override;
 

@@ -35,7 +35,7 @@ StatusIconTray::~StatusIconTray() {
   }
 }
 
-Outcome StatusIconTray::show(const TrayIconSpec& icon, TrayMenuHandler on_menu,
+Outcome StatusIconTray::show(const TrayIconLook& icon, TrayMenuHandler on_menu,
                              TrayIconHandler on_icon) {
   GList* largest = g_list_last(icons_);
   if (largest == nullptr) return Outcome::error("the program holds no application icon");

@@ -18,7 +18,7 @@ class StatusIconTray final : public TrayBackend {
   explicit StatusIconTray(GList* icons);
   ~StatusIconTray() override;
 
-  Outcome show(const TrayIconSpec& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) override;
+  Outcome show(const TrayIconLook& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) override;
   void set_checked(const std::string& id, bool checked) override;
   void remove() override;
 

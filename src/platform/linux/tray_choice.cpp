@@ -20,7 +20,7 @@ class ChosenTray final : public TrayBackend {
       : icons_(load_icon_list(icons)), bus_(std::move(bus)), wait_(wait) {}
 
   // Shown at once when the choice is made; until then the icon is only promised.
-  Outcome show(const TrayIconSpec& icon, TrayMenuHandler on_menu,
+  Outcome show(const TrayIconLook& icon, TrayMenuHandler on_menu,
                TrayIconHandler on_icon) override {
     if (icons_.empty()) return Outcome::error("the program holds no application icon");
     icon_ = icon;
@@ -90,7 +90,7 @@ class ChosenTray final : public TrayBackend {
   ObjectList icons_;
   std::unique_ptr<SessionBus> bus_;
   std::chrono::milliseconds wait_;
-  TrayIconSpec icon_;
+  TrayIconLook icon_;
   TrayMenuHandler on_menu_;
   TrayIconHandler on_icon_;
   std::unique_ptr<OneShotTimer> deadline_;

@@ -20,7 +20,7 @@ bool prefers_dark(GtkWidget* widget) {
 
 }  // namespace
 
-WindowFacts read_window_facts(GtkWindow* window, const WindowSpec& window_spec) {
+WindowFacts read_window_facts(GtkWindow* window, const WindowConfig& window_config) {
   WindowFacts f;
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -40,15 +40,15 @@ WindowFacts read_window_facts(GtkWindow* window, const WindowSpec& window_spec) 
     f.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
     f.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
     f.always_on_top = gtk_widget_get_mapped(widget) ? (state & GDK_WINDOW_STATE_ABOVE) != 0
-                                                    : window_spec.always_on_top;
+                                                    : window_config.always_on_top;
   }
   f.visible = gtk_widget_get_visible(widget);
   f.focused = gtk_window_is_active(window);
   f.maximized = gtk_window_is_maximized(window);
   f.decorated = gtk_window_get_decorated(window);
   f.resizable = gtk_window_get_resizable(window);
-  f.maximizable = window_spec.maximizable && f.resizable;
-  f.minimizable = window_spec.minimizable;
+  f.maximizable = window_config.maximizable && f.resizable;
+  f.minimizable = window_config.minimizable;
   f.closable = gtk_window_get_deletable(window);
   f.enabled = gtk_widget_is_sensitive(widget);
   f.dark_theme = prefers_dark(widget);

@@ -8,7 +8,7 @@
 namespace quillet {
 
 // What the window system reports about `window` now, in physical pixels; what it cannot say
-// before the window is shown comes from `window_spec`.
-WindowFacts read_window_facts(GtkWindow* window, const WindowSpec& window_spec);
+// before the window is shown comes from `window_config`.
+WindowFacts read_window_facts(GtkWindow* window, const WindowConfig& window_config);
 
 }  // namespace quillet

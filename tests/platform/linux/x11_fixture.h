@@ -132,8 +132,8 @@ class LiveProgram : public ::testing::Test {
     app_ = new Application(shell_config(), testing::desktop_services(*shell_));
     install_host_commands(*app_);
     connect_application(*app_);
-    for (const auto& window_spec : shell_config().windows) {
-      ASSERT_TRUE(shell_->create_window(window_spec).is_ok());
+    for (const auto& window_config : shell_config().windows) {
+      ASSERT_TRUE(shell_->create_window(window_config).is_ok());
     }
     ASSERT_TRUE(spin_until(
         [] { return app_->events.is_ready("main") && app_->events.is_ready("entry"); }, kHang))
