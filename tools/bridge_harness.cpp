@@ -10,7 +10,7 @@
 
 #include "app/shell_config.h"
 #include "bridge_requests.h"
-#include "platform/linux/xdg_user_dirs.h"
+#include "platform/linux/posix/xdg_user_dirs.h"
 
 int main() {
   using namespace quillet;

@@ -7,8 +7,8 @@
 #include "app/shell_config.h"
 #include "cli/backup_commands.h"
 #include "cli/command_line.h"
-#include "platform/linux/bus_name_owner.h"
-#include "platform/linux/xdg_user_dirs.h"
+#include "platform/linux/bus/bus_name_owner.h"
+#include "platform/linux/posix/xdg_user_dirs.h"
 #include "store/database_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/executable_path.h"
+#include "platform/linux/posix/executable_path.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

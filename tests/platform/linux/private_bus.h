@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/linux/child_process.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/glib/gobject_ptr.h"
 
 namespace quillet::testing {
 

@@ -24,8 +24,8 @@
 #include "base/embedded_file.h"
 #include "commands/host_commands.h"
 #include "platform/linux/desktop_services.h"
-#include "platform/linux/gtk_app_window.h"
-#include "platform/linux/gtk_shell.h"
+#include "platform/linux/window/gtk_app_window.h"
+#include "platform/linux/window/gtk_shell.h"
 #include "platform/linux/page_script.h"
 #include "platform/linux/spin_until.h"
 
