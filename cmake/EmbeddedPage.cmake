@@ -41,3 +41,5 @@ set(QUILLET_EMBEDDED_SOURCES
   ${CMAKE_BINARY_DIR}/generated/page_files.cpp
   ${CMAKE_BINARY_DIR}/generated/icon_files.cpp
 )
+# The library that compiles them lives in another folder of the build; this orders it after them.
+add_custom_target(quillet_embedded_files DEPENDS ${QUILLET_EMBEDDED_SOURCES})
