@@ -3,9 +3,9 @@
 import { render } from 'preact';
 import { BoardView } from '../src/features/board/BoardView';
 import type { Host } from '../src/lib/host/channel';
-import { HostProvider } from '../src/lib/host/HostContext';
-import * as pageStore from '../src/lib/store/pageStore';
+import { PageProvider } from '../src/lib/page/PageContext';
 import { SQL } from '../src/lib/store/statements';
+import type { TaskStore } from '../src/lib/store/taskStore';
 import { answerCosts, traceOpening } from './openTrace';
 import { probeStore } from './refreshProbe';
 import { countRenders, type RenderCounts } from './renderCounter';
@@ -36,8 +36,8 @@ interface ReadsSample {
   each: Record<'groups' | 'open' | 'done' | 'setting', number>;
 }
 
-export function createBoardBench(host: Host, root: Element) {
-  const probe = probeStore(pageStore);
+export function createBoardBench(host: Host, store: TaskStore, root: Element) {
+  const probe = probeStore(store);
   const renders = countRenders(COUNTED);
   let seeded: Seeded | undefined;
   let probeTaskDone = false;
@@ -65,13 +65,13 @@ export function createBoardBench(host: Host, root: Element) {
   /** The reads of a refresh, with no board behind them, and then the same wait for a frame. */
   async function timedReads(): Promise<ReadsSample> {
     const marks = [performance.now()];
-    await pageStore.listGroups();
+    await store.listGroups();
     marks.push(performance.now());
-    await pageStore.listOpenTasksForToday();
+    await store.listOpenTasksForToday();
     marks.push(performance.now());
-    await pageStore.listDoneTasks();
+    await store.listDoneTasks();
     marks.push(performance.now());
-    await pageStore.getSetting('pin_mode', 'none');
+    await store.getSetting('pin_mode', 'none');
     marks.push(performance.now());
     await twoFrames();
     const [start, groups, open, done, setting] = marks;
@@ -87,7 +87,7 @@ export function createBoardBench(host: Host, root: Element) {
   /** Completes the probe task, or reopens it: one row leaves one list and joins the other. */
   async function changeOneTask(): Promise<void> {
     probeTaskDone = !probeTaskDone;
-    await pageStore.setTaskDone({ id: seeded!.probeTaskId }, probeTaskDone);
+    await store.setTaskDone({ id: seeded!.probeTaskId }, probeTaskDone);
   }
 
   async function showTab(tab: Tab): Promise<{ ms: number; renders: RenderCounts }> {
@@ -103,24 +103,24 @@ export function createBoardBench(host: Host, root: Element) {
     /** Seeds the database, then mounts the board and waits until its first refresh is painted. */
     async prepare() {
       const loading = performance.now();
-      await pageStore.openDatabase();
+      await store.openDatabase();
       const loadMs = performance.now() - loading;
-      seeded = await seed(host);
+      seeded = await seed(host, store);
       const opened = probe.nextRefresh();
       renders.take();
       const trace = traceOpening(host, root);
       const start = performance.now();
       render(
-        <HostProvider scope={{ host, track: () => {} }}>
-          <BoardView store={probe.store} />
-        </HostProvider>,
+        <PageProvider scope={{ host, store: probe.store, track: () => {} }}>
+          <BoardView />
+        </PageProvider>,
         root,
       );
       await opened;
       await twoFrames();
       const openMs = performance.now() - start;
       const opening = trace.stop(start);
-      const answer = await answerCosts(await pageStore.listDoneTasks());
+      const answer = await answerCosts(await store.listDoneTasks());
       return {
         ...seeded,
         openMs,
@@ -244,7 +244,7 @@ export function createBoardBench(host: Host, root: Element) {
      * value; medians of `runs` each, in turns so that drift of the host spreads over all of them.
      */
     async answerSizes(runs: number) {
-      const db = await pageStore.openDatabase();
+      const db = await store.openDatabase();
       const from = 'FROM tasks WHERE done = 1';
       const queries: Record<string, string> = {
         asRead: SQL.listDoneTasks,

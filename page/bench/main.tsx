@@ -1,7 +1,9 @@
 // The bench page's start: the driver is handed to the bench program, which calls it from outside
 // once the page has told the host it is ready. Only the board window runs it.
-import { host } from '../src/lib/host/pageHost';
+import { createHost } from '../src/lib/host/channel';
+import { windowTransport } from '../src/lib/host/transport';
 import { windowLabel } from '../src/lib/host/windowLabel';
+import { createStore } from '../src/lib/store/taskStore';
 import '../src/styles/page.css';
 import { type BoardBench, createBoardBench } from './boardBench';
 
@@ -12,5 +14,8 @@ declare global {
 }
 
 const startedAt = performance.timeOrigin + performance.now();
-if (windowLabel() === 'main') window.boardBench = createBoardBench(host(), document.getElementById('root')!);
-void host().announceReady(startedAt);
+const host = createHost(windowTransport());
+if (windowLabel() === 'main') {
+  window.boardBench = createBoardBench(host, createStore({ invoke: host.invoke }), document.getElementById('root')!);
+}
+void host.announceReady(startedAt);

@@ -1,7 +1,7 @@
 // The board's store with marks in every refresh: its first read (the groups) starts it, then the
 // answer of the completed tasks, then the answer of its last read (the pin mode) ends its reads.
 // Everything else passes through.
-import type { BoardStore } from '../src/features/board/boardModel';
+import type { TaskStore } from '../src/lib/store/taskStore';
 
 export interface RefreshMarks {
   start: number;
@@ -10,7 +10,7 @@ export interface RefreshMarks {
   readsDone: number;
 }
 
-export function probeStore(store: BoardStore) {
+export function probeStore(store: TaskStore) {
   let started = 0;
   let start = 0;
   let historyRead = 0;
@@ -18,7 +18,7 @@ export function probeStore(store: BoardStore) {
   // Every history the board was handed: once it has moved on, nothing should hold one.
   const histories: WeakRef<object>[] = [];
 
-  const probed: BoardStore = {
+  const probed: TaskStore = {
     ...store,
     listGroups() {
       started++;

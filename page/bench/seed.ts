@@ -1,7 +1,7 @@
 // The bench's data, written into the real database file through the page's store and the bridge:
 // a few groups, 200 open tasks for today and 10,000 completed over some 250 days.
 import type { Host } from '../src/lib/host/channel';
-import * as pageStore from '../src/lib/store/pageStore';
+import type { TaskStore } from '../src/lib/store/taskStore';
 
 export const GROUPS = ['工作', '家', '采购', '阅读', '健康', '财务'];
 export const OPEN = 200;
@@ -15,15 +15,15 @@ export interface Seeded {
   probeTaskId: number;
 }
 
-export async function seed(host: Host): Promise<Seeded> {
-  const db = await pageStore.openDatabase();
-  const today = pageStore.todayString();
-  for (const name of GROUPS) await pageStore.addGroup(name);
+export async function seed(host: Host, store: TaskStore): Promise<Seeded> {
+  const db = await store.openDatabase();
+  const today = store.todayString();
+  for (const name of GROUPS) await store.addGroup(name);
   for (let i = 1; i <= OPEN; i++) {
     const group = i % 4 === 0 ? null : (i % GROUPS.length) + 1;
-    await pageStore.addTask(`第 ${i} 项：把快递从驿站取回来，顺便问一下寄件的价格`, group);
+    await store.addTask(`第 ${i} 项：把快递从驿站取回来，顺便问一下寄件的价格`, group);
   }
-  for (let id = 9; id <= OPEN; id += 9) await pageStore.setTaskUrgent({ id }, true);
+  for (let id = 9; id <= OPEN; id += 9) await store.setTaskUrgent({ id }, true);
   // Completed as the page writes them: one every 37 minutes back from now, a quarter ungrouped.
   await host.invoke('db.execute', {
     db,
@@ -37,9 +37,9 @@ export async function seed(host: Host): Promise<Seeded> {
     values: [today],
   });
   const [groups, open, done] = [
-    await pageStore.listGroups(),
-    await pageStore.listOpenTasksForToday(),
-    await pageStore.listDoneTasks(),
+    await store.listGroups(),
+    await store.listOpenTasksForToday(),
+    await store.listDoneTasks(),
   ];
   return { groups: groups.length, open: open.length, done: done.length, probeTaskId: open[open.length - 1].id };
 }

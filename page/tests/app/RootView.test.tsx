@@ -1,6 +1,11 @@
 import { cleanup, render } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { RootView } from '../../src/app/RootView';
+import { createHost } from '../../src/lib/host/channel';
+import { PageProvider } from '../../src/lib/page/PageContext';
+import { fakeStore } from '../features/board/boardFixture';
+import { fakeTransport } from '../support/fakeTransport';
+import { storeWith } from '../support/storeWith';
 
 afterEach(cleanup);
 
@@ -11,7 +16,12 @@ describe('RootView', () => {
     ['', '.shell'],
     ['Entry', '.shell'],
   ])('label %j shows %s', (label, selector) => {
-    const { container } = render(<RootView label={label} />);
+    const scope = { host: createHost(fakeTransport().transport), store: storeWith(fakeStore().store), track: () => {} };
+    const { container } = render(
+      <PageProvider scope={scope}>
+        <RootView label={label} />
+      </PageProvider>,
+    );
     expect(container.querySelector(selector)).not.toBeNull();
     expect(container.querySelectorAll('.shell, .entry-wrap')).toHaveLength(1);
   });

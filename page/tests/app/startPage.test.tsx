@@ -5,9 +5,14 @@ import { RootView } from '../../src/app/RootView';
 import { startPage } from '../../src/app/startPage';
 import { createHost, type Host } from '../../src/lib/host/channel';
 import { useHostEvent } from '../../src/lib/host/useHostEvent';
+import { fakeStore } from '../features/board/boardFixture';
 import { fakeTransport } from '../support/fakeTransport';
+import { storeWith } from '../support/storeWith';
 
 const STARTED_AT = 1_767_000_000_123.5;
+
+// An empty store of its own: the commands the host sees are start-up's alone.
+const store = () => storeWith(fakeStore().store);
 
 function Listening({ seen }: { seen: unknown[] }) {
   useHostEvent('tasks-changed', (e) => seen.push(e.payload));
@@ -42,7 +47,7 @@ describe('start-up', () => {
     });
     const seen: unknown[] = [];
 
-    await startPage({ host: createHost(fake.transport), document, root: page(), view: <Listening seen={seen} />, startedAt: STARTED_AT });
+    await startPage({ host: createHost(fake.transport), store: store(), document, root: page(), view: <Listening seen={seen} />, startedAt: STARTED_AT });
 
     expect(seen).toEqual([17, false]);
     expect(fake.sent.map((c) => [c.cmd, c.args])).toEqual([['page.ready', { startedAt: STARTED_AT }]]);
@@ -57,7 +62,7 @@ describe('start-up', () => {
       listen: (event, handler) => host.listen(event, handler).then((u) => new Promise((r) => finish.push(() => r(u)))),
     };
 
-    const started = startPage({ host: slow, document, root: page(), view: <Listening seen={[]} />, startedAt: STARTED_AT });
+    const started = startPage({ host: slow, store: store(), document, root: page(), view: <Listening seen={[]} />, startedAt: STARTED_AT });
     await settle();
     expect(finish).toHaveLength(2);
     finish[1]();
@@ -82,7 +87,7 @@ describe('start-up', () => {
       fake.reply(call.id);
     });
 
-    await startPage({ host: createHost(fake.transport), document, root: page(), view: <RootView label={label} />, startedAt: STARTED_AT });
+    await startPage({ host: createHost(fake.transport), store: store(), document, root: page(), view: <RootView label={label} />, startedAt: STARTED_AT });
 
     expect(drawn).toBe(true);
     expect(fake.sent).toMatchObject([{ cmd: 'page.ready', args: { startedAt: STARTED_AT } }]);
@@ -91,7 +96,7 @@ describe('start-up', () => {
   it('installs the drag regions with the same host', async () => {
     const fake = fakeTransport();
     fake.whenCalled('page.ready', (call) => fake.reply(call.id));
-    await startPage({ host: createHost(fake.transport), document, root: page(), view: <RootView label="main" />, startedAt: STARTED_AT });
+    await startPage({ host: createHost(fake.transport), store: store(), document, root: page(), view: <RootView label="main" />, startedAt: STARTED_AT });
 
     root.querySelector('.titlebar')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, detail: 1, bubbles: true }));
 
@@ -109,7 +114,7 @@ describe('start-up', () => {
       return <p />;
     }
     try {
-      await startPage({ host: createHost(fake.transport), document, root: page(), view: <FailsAtOnce />, startedAt: STARTED_AT });
+      await startPage({ host: createHost(fake.transport), store: store(), document, root: page(), view: <FailsAtOnce />, startedAt: STARTED_AT });
       expect(shownWhileDrawing).toBe('failed while drawing');
     } finally {
       document.getElementById('global-error')?.remove();

@@ -6,8 +6,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { BoardView } from '../../src/features/board/BoardView';
 import { QuickEntryView } from '../../src/features/quick-entry/QuickEntryView';
 import { createHost } from '../../src/lib/host/channel';
-import { HostProvider } from '../../src/lib/host/HostContext';
 import { OVERLAY_ID, rejectionMessage, showErrorOverlay } from '../../src/lib/overlay/errorOverlay';
+import { PageProvider } from '../../src/lib/page/PageContext';
 import { MAX_TEXT_CHARS } from '../../src/lib/store/textLimit';
 import { requireHarness } from '../support/bridgeHarness';
 import { fakeTransport } from '../support/fakeTransport';
@@ -41,9 +41,9 @@ async function mount(where: Where) {
   }
   const host = createHost(wire.transport);
   const view = render(
-    <HostProvider scope={{ host, track: () => {} }}>
-      {where === 'quick entry' ? <QuickEntryView store={fx.store} /> : <BoardView store={fx.store} />}
-    </HostProvider>,
+    <PageProvider scope={{ host, store: fx.store, track: () => {} }}>
+      {where === 'quick entry' ? <QuickEntryView /> : <BoardView />}
+    </PageProvider>,
   );
   const $ = <E extends Element>(selector: string) => view.container.querySelector<E>(selector);
   if (where !== 'quick entry') await waitFor(() => expect(fx.calls.some((c) => c.query?.startsWith('SELECT value'))).toBe(true), patiently);

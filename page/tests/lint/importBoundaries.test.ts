@@ -25,9 +25,9 @@ describe('import boundaries', () => {
   });
 
   it.each([
-    ['src/features/board/x.ts', "import { useHost } from '../../lib/host/HostContext';"],
+    ['src/features/board/x.ts', "import { usePageScope } from '../../lib/page/PageContext';"],
     ['src/features/board/x.ts', "import { Row } from './Row';"],
-    ['src/lib/store/x.ts', "import { host } from '../host/pageHost';"],
+    ['src/lib/page/x.ts', "import type { TaskStore } from '../store/taskStore';"],
     ['src/app/x.ts', "import { BoardView } from '../features/board/BoardView';"],
     ['src/app/x.ts', "import { startPage } from './startPage';"],
     ['tests/app/x.test.ts', "import { startPage } from '../../src/app/startPage';"],

@@ -1,33 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
+import { contrast, luminance, type Rgba, rgba } from './colour';
 import { type Scheme, styledDocument, styleFiles, styleSheetText } from './styleSheet';
-
-const tokens: Record<Scheme, Record<string, string>> = {
-  light: {
-    '--bg': '#f5f6f8',
-    '--panel': '#fff',
-    '--text': '#1f2430',
-    '--text-2': '#8a93a6',
-    '--line': '#e8ebf0',
-    '--accent': '#4c6ef5',
-    '--accent-soft': '#eef1fe',
-    '--danger': '#e03131',
-    '--radius': '12px',
-    '--shadow': '0 8px 28px #1f243014',
-  },
-  dark: {
-    '--bg': '#16181d',
-    '--panel': '#1f232b',
-    '--text': '#e8ebf0',
-    '--text-2': '#7d8698',
-    '--line': '#2a2f3a',
-    '--accent': '#7b95ff',
-    '--accent-soft': '#252c40',
-    '--danger': '#ff6b6b',
-    '--radius': '12px',
-    '--shadow': '0 8px 28px #00000059',
-  },
-};
 
 // Enough of both views for every class below to match.
 const BOTH_VIEWS = `
@@ -93,26 +67,123 @@ const looks: [string, string, string][] = [
   ['.entry-wrap', 'box-shadow', '--shadow'],
 ];
 
+type Look = [selector: string, property: string];
+
+/**
+ * [what, its ink, what it stands on, the least contrast ratio]. 7 is WCAG's enhanced ratio for
+ * body text, 3 its least for large text and for marks and controls. The small labels on the grey
+ * chips and buttons and the white marks on coloured fills keep to 2.5: the look's light chips
+ * measure 2.85 and its dark white-on-accent 2.77, and fainter than this they fade out.
+ */
+const legible: [string, Look, Look, number][] = [
+  ['body text', ['body', 'color'], ['body', 'background-color'], 7],
+  ['dialog text', ['.modal-text', 'color'], ['.modal', 'background-color'], 7],
+  ['count badge', ['.count-badge', 'color'], ['.count-badge', 'background-color'], 3],
+  ['roll-over banner', ['.banner', 'color'], ['.banner', 'background-color'], 3],
+  ['selected chip', ['.chip.on', 'color'], ['.chip.on', 'background-color'], 3],
+  ['active icon button', ['.icon-btn.on', 'color'], ['.icon-btn.on', 'background-color'], 3],
+  ['idle icon button', ['.icon-btn', 'color'], ['.shell', 'background-color'], 3],
+  ['empty list note', ['.empty', 'color'], ['.shell', 'background-color'], 3],
+  ['urgent mark', ['.urgent-dot', 'background-color'], ['.shell', 'background-color'], 3],
+  ['checked box', ['.checkbox.checked', 'background-color'], ['.shell', 'background-color'], 3],
+  ['chip label', ['.chip', 'color'], ['.chip', 'background-color'], 2.5],
+  ['plain button', ['.btn', 'color'], ['.btn', 'background-color'], 2.5],
+  ['danger button', ['.btn.danger', 'color'], ['.btn.danger', 'background-color'], 2.5],
+  ['check mark', ['.checkbox.checked', 'color'], ['.checkbox.checked', 'background-color'], 2.5],
+];
+
+/** Every token the components' rules read, as `--name`. */
+const usedTokens = [
+  ...new Set(
+    styleFiles()
+      .filter((f) => f.path !== 'tokens.css')
+      .flatMap((f) => [...f.text.matchAll(/var\((--[\w-]+)/g)].map((m) => m[1])),
+  ),
+].sort();
+
+/** A token's value split into its colour, if it holds one, and the rest (lengths). */
+function parts(value: string): { colour: Rgba | null; rest: string } {
+  const hex = value.match(/#[0-9a-f]+\b/i);
+  return { colour: hex ? rgba(hex[0]) : null, rest: value.replace(hex?.[0] ?? '', '').replace(/\s+/g, ' ').trim() };
+}
+
+function tokenValues(scheme: Scheme): Record<string, string> {
+  const page = styledDocument(scheme, '');
+  try {
+    const root = page.root();
+    return Object.fromEntries(usedTokens.map((name) => [name, root.getPropertyValue(name).trim()]));
+  } finally {
+    page.close();
+  }
+}
+
+const schemes = { light: tokenValues('light'), dark: tokenValues('dark') };
+
 describe.each(['light', 'dark'] as const)('the %s scheme', (scheme) => {
-  it('defines every token on the document root', () => {
-    const page = styledDocument(scheme, '');
-    try {
-      const root = page.root();
-      for (const [name, value] of Object.entries(tokens[scheme])) expect([name, root.getPropertyValue(name).trim()]).toEqual([name, value]);
-    } finally {
-      page.close();
-    }
+  it('defines every token the components use, as a colour, lengths, or lengths with a colour', () => {
+    expect(usedTokens.length).toBeGreaterThan(0);
+    const bad = Object.entries(schemes[scheme]).filter(([, value]) => {
+      const { rest } = parts(value);
+      const lengths = rest === '' || rest.split(' ').every((n) => /^-?\d+(\.\d+)?(px)?$/.test(n));
+      return value === '' || !lengths;
+    });
+    expect(bad).toEqual([]);
   });
 
   it('gives the key classes of both views their tokens', () => {
     const page = styledDocument(scheme, BOTH_VIEWS);
     try {
       const seen = looks.map(([selector, property]) => [selector, property, page.style(selector).getPropertyValue(property)]);
-      const wanted = looks.map(([selector, property, look]) => [selector, property, tokens[scheme][look] ?? look]);
+      const wanted = looks.map(([selector, property, look]) => [selector, property, look.startsWith('--') ? schemes[scheme][look] : look]);
       expect(seen).toEqual(wanted);
     } finally {
       page.close();
     }
+  });
+
+  it('keeps what the views show readable against what it stands on', () => {
+    const page = styledDocument(scheme, BOTH_VIEWS);
+    try {
+      const colourOf = ([selector, property]: Look) => rgba(page.style(selector).getPropertyValue(property));
+      const weak = legible
+        .map(([what, ink, ground, floor]) => [what, Math.round(contrast(colourOf(ink), colourOf(ground)) * 100) / 100, floor] as const)
+        .filter(([, ratio, floor]) => ratio < floor);
+      expect(weak).toEqual([]);
+    } finally {
+      page.close();
+    }
+  });
+
+  it('ranks the inks: main text over secondary text over the faint lines, all seen on both surfaces', () => {
+    const t = schemes[scheme];
+    const ink = (name: string) => parts(t[name]).colour!;
+    for (const surface of ['--bg', '--panel']) {
+      const [text, text2, line] = ['--text', '--text-2', '--line'].map((name) => contrast(ink(name), ink(surface)));
+      expect([surface, text > text2, text2 > line, line > 1]).toEqual([surface, true, true, true]);
+    }
+  });
+});
+
+describe('switching to the dark scheme', () => {
+  it('recolours every colour token and keeps every size', () => {
+    const same = usedTokens.filter((name) => {
+      const [light, dark] = [parts(schemes.light[name]), parts(schemes.dark[name])];
+      return light.colour !== null && JSON.stringify(light.colour) === JSON.stringify(dark.colour);
+    });
+    const resized = usedTokens.filter((name) => parts(schemes.light[name]).rest !== parts(schemes.dark[name]).rest);
+    expect({ same, resized }).toEqual({ same: [], resized: [] });
+  });
+
+  it('turns the surfaces dark under light text, where the light scheme has them light under dark text', () => {
+    const l = (scheme: Scheme, name: string) => luminance(parts(schemes[scheme][name]).colour!);
+    for (const surface of ['--bg', '--panel', '--accent-soft']) {
+      expect([surface, l('light', surface) > l('light', '--text'), l('dark', surface) < l('dark', '--text')]).toEqual([surface, true, true]);
+    }
+  });
+
+  it('gives the shadow more weight, as a dark ground swallows a faint one', () => {
+    const alpha = (scheme: Scheme) => parts(schemes[scheme]['--shadow']).colour!.a;
+    expect(alpha('dark')).toBeGreaterThan(alpha('light'));
   });
 });
 

@@ -1,7 +1,5 @@
 // The board window's view: today's open tasks, the history of completed ones, group chips, a line
 // for new tasks and the window's own controls.
-import * as pageStore from '../../lib/store/pageStore';
-import type { BoardStore } from './boardModel';
 import { confirmText } from './boardState';
 import { BoardList } from './BoardList';
 import { Composer } from './Composer';
@@ -11,8 +9,8 @@ import { RolloverBanner } from './RolloverBanner';
 import { TitleBar } from './TitleBar';
 import { useBoard } from './useBoard';
 
-export function BoardView({ store = pageStore }: { store?: BoardStore }) {
-  const { model, state } = useBoard(store);
+export function BoardView() {
+  const { model, state } = useBoard();
   const { tab, pendingConfirm } = state;
   return (
     <div class="shell">

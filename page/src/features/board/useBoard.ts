@@ -1,17 +1,17 @@
 // One board model per view, wired to the host's events and the minute timer for the view's life.
 import { useEffect, useLayoutEffect, useReducer, useState } from 'preact/hooks';
-import { useHost } from '../../lib/host/HostContext';
 import { useHostEvent } from '../../lib/host/useHostEvent';
+import { usePageScope } from '../../lib/page/PageContext';
 import { LAST_GROUP_KEY } from '../../lib/store/settingKeys';
-import { type BoardModel, type BoardStore, createBoardModel } from './boardModel';
+import { type BoardModel, createBoardModel } from './boardModel';
 import type { BoardState } from './boardState';
 
 export const REFRESH_INTERVAL_MS = 60000;
 
 // Failures are deliberately left unhandled: an action's rejected promise is what reaches the
 // page's error overlay, so nothing here awaits or catches.
-export function useBoard(store: BoardStore): { model: BoardModel; state: BoardState } {
-  const host = useHost();
+export function useBoard(): { model: BoardModel; state: BoardState } {
+  const { host, store } = usePageScope();
   const [model] = useState(() => createBoardModel(store, { invoke: host.invoke }));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 

@@ -1,12 +1,10 @@
 // The quick-entry window's view: one line that files a task into the board's selected group.
 import { useRef } from 'preact/hooks';
-import * as pageStore from '../../lib/store/pageStore';
-import type { QuickEntryStore } from './quickEntryModel';
 import { useQuickEntry } from './useQuickEntry';
 
-export function QuickEntryView({ store = pageStore }: { store?: QuickEntryStore }) {
+export function QuickEntryView() {
   const input = useRef<HTMLInputElement>(null);
-  const { model, state } = useQuickEntry(store, input);
+  const { model, state } = useQuickEntry(input);
   return (
     <div class="entry-wrap" data-drag-region="true">
       <input

@@ -2,15 +2,12 @@
 import { type RefObject } from 'preact';
 import { useLayoutEffect, useReducer, useState } from 'preact/hooks';
 import { FOCUS_EVENT } from '../../lib/host/events';
-import { useHost } from '../../lib/host/HostContext';
 import { useHostEvent } from '../../lib/host/useHostEvent';
-import { createQuickEntryModel, type QuickEntryModel, type QuickEntryState, type QuickEntryStore } from './quickEntryModel';
+import { usePageScope } from '../../lib/page/PageContext';
+import { createQuickEntryModel, type QuickEntryModel, type QuickEntryState } from './quickEntryModel';
 
-export function useQuickEntry(
-  store: QuickEntryStore,
-  input: RefObject<HTMLInputElement>,
-): { model: QuickEntryModel; state: QuickEntryState } {
-  const host = useHost();
+export function useQuickEntry(input: RefObject<HTMLInputElement>): { model: QuickEntryModel; state: QuickEntryState } {
+  const { host, store } = usePageScope();
   const [model] = useState(() => createQuickEntryModel(store, host));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 

@@ -1,10 +1,10 @@
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { EventHandler, EventName, Unlisten } from './events';
-import { useHostScope } from './HostContext';
+import { usePageScope } from '../page/PageContext';
 
 /** Calls `handler` with each event of that name while the calling view is shown. */
 export function useHostEvent<E extends EventName>(event: E, handler: EventHandler<E>): void {
-  const { host, track } = useHostScope();
+  const { host, track } = usePageScope();
   const latest = useRef(handler);
   latest.current = handler;
 

@@ -3,14 +3,14 @@
 // run un-awaited statements on different connections in any order. No failure is caught: the
 // bridge's error text reaches the caller unchanged.
 import type { DatabaseInvoke, SqlValue } from '../host/commands';
-import { host } from '../host/pageHost';
 import { dayString } from './dayString';
 import { SQL } from './statements';
 import { checkTextLength } from './textLimit';
 import type { Task, TaskGroup } from './types';
 
 export interface StoreSeams {
-  invoke?: DatabaseInvoke;
+  /** The host's database commands: the store keeps no channel of its own. */
+  invoke: DatabaseInvoke;
   /** The one clock: today's day, the weekday and the instant of a completion all come from it. */
   now?: () => Date;
   /** Draws the colour of a new group; a number in [0, 1). */
@@ -36,9 +36,8 @@ const bit = (flag: boolean) => (flag ? 1 : 0);
 // Only a day's text bounds the tasks brought back; anything else could reach every later task.
 const isDay = (text: string) => /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(text);
 
-export function createStore(seams: StoreSeams = {}) {
-  // Resolved lazily so that importing the store does not open the page's channel.
-  const invoke: DatabaseInvoke = seams.invoke ?? ((cmd, args) => host().invoke(cmd, args));
+export function createStore(seams: StoreSeams) {
+  const { invoke } = seams;
   const now = seams.now ?? (() => new Date());
   const random = seams.random ?? Math.random;
 

@@ -4,9 +4,10 @@ import { act, render } from '@testing-library/preact';
 import type { BoardStore } from '../../../src/features/board/boardModel';
 import { BoardView } from '../../../src/features/board/BoardView';
 import { createHost } from '../../../src/lib/host/channel';
-import { HostProvider } from '../../../src/lib/host/HostContext';
+import { PageProvider } from '../../../src/lib/page/PageContext';
 import type { Task, TaskGroup } from '../../../src/lib/store/types';
 import { fakeTransport } from '../../support/fakeTransport';
+import { storeWith } from '../../support/storeWith';
 
 export function task(id: number, fields: Partial<Task> = {}): Task {
   return {
@@ -87,9 +88,9 @@ export function mountBoard(fill: (data: ReturnType<typeof fakeStore>['data']) =>
   for (const cmd of ['set_pin_mode', 'set_click_through']) wire.whenCalled(cmd, (c) => wire.reply(c.id));
   const tracked: Promise<unknown>[] = [];
   const view = render(
-    <HostProvider scope={{ host, track: (p) => void tracked.push(p) }}>
-      <BoardView store={fake.store} />
-    </HostProvider>,
+    <PageProvider scope={{ host, store: storeWith(fake.store), track: (p) => void tracked.push(p) }}>
+      <BoardView />
+    </PageProvider>,
   );
   const $ = <E extends Element = HTMLElement>(selector: string) => view.container.querySelector<E>(selector);
   const $$ = <E extends Element = HTMLElement>(selector: string) => [...view.container.querySelectorAll<E>(selector)];

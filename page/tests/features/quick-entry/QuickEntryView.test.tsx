@@ -4,8 +4,9 @@ import type { QuickEntryStore } from '../../../src/features/quick-entry/quickEnt
 import { QuickEntryView } from '../../../src/features/quick-entry/QuickEntryView';
 import { createHost } from '../../../src/lib/host/channel';
 import { FOCUS_EVENT } from '../../../src/lib/host/events';
-import { HostProvider } from '../../../src/lib/host/HostContext';
+import { PageProvider } from '../../../src/lib/page/PageContext';
 import { fakeTransport } from '../../support/fakeTransport';
+import { storeWith } from '../../support/storeWith';
 
 afterEach(cleanup);
 
@@ -34,9 +35,9 @@ function mountEntry(settings: Record<string, string> = {}) {
   for (const cmd of ['event.emit', 'window.hide']) wire.whenCalled(cmd, (c) => wire.reply(c.id));
   const tracked: Promise<unknown>[] = [];
   const view = render(
-    <HostProvider scope={{ host: createHost(wire.transport), track: (p) => void tracked.push(p) }}>
-      <QuickEntryView store={store} />
-    </HostProvider>,
+    <PageProvider scope={{ host: createHost(wire.transport), store: storeWith(store), track: (p) => void tracked.push(p) }}>
+      <QuickEntryView />
+    </PageProvider>,
   );
   const input = view.container.querySelector<HTMLInputElement>('.entry-input')!;
   return {

@@ -1,9 +1,10 @@
 import { cleanup, render } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { createHost } from '../../../src/lib/host/channel';
-import { HostProvider } from '../../../src/lib/host/HostContext';
 import { useHostEvent } from '../../../src/lib/host/useHostEvent';
+import { PageProvider } from '../../../src/lib/page/PageContext';
 import { fakeTransport } from '../../support/fakeTransport';
+import { storeWith } from '../../support/storeWith';
 
 afterEach(cleanup);
 
@@ -17,21 +18,21 @@ describe('useHostEvent', () => {
     const fake = fakeTransport();
     const host = createHost(fake.transport);
     const tracked: Promise<unknown>[] = [];
-    const scope = { host, track: (p: Promise<unknown>) => void tracked.push(p) };
+    const scope = { host, store: storeWith({}), track: (p: Promise<unknown>) => void tracked.push(p) };
     const seen: string[] = [];
     const view = render(
-      <HostProvider scope={scope}>
+      <PageProvider scope={scope}>
         <Counter seen={seen} tag="a" />
-      </HostProvider>,
+      </PageProvider>,
     );
     expect(tracked).toHaveLength(1);
     await Promise.all(tracked);
 
     fake.event('tasks-changed', 1);
     view.rerender(
-      <HostProvider scope={scope}>
+      <PageProvider scope={scope}>
         <Counter seen={seen} tag="b" />
-      </HostProvider>,
+      </PageProvider>,
     );
     fake.event('tasks-changed', 2);
     fake.event('click-through-changed', false);
@@ -49,9 +50,9 @@ describe('useHostEvent', () => {
     const tracked: Promise<unknown>[] = [];
     const seen: string[] = [];
     const view = render(
-      <HostProvider scope={{ host, track: (p) => void tracked.push(p) }}>
+      <PageProvider scope={{ host, store: storeWith({}), track: (p) => void tracked.push(p) }}>
         <Counter seen={seen} tag="a" />
-      </HostProvider>,
+      </PageProvider>,
     );
     view.unmount();
     await Promise.all(tracked);
