@@ -21,7 +21,7 @@ struct MenuItemKit {
   // Shows or clears a check item's mark.
   std::function<void(gpointer item, bool checked)> set_mark;
   // The item's signal for the user choosing it.
-  const char* chosen_signal;
+  const char* chosen_signal = nullptr;
 };
 
 // What the tray's menus share, whichever toolkit draws them: each entry's item is tied to its id,
