@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <functional>
+#include <iostream>
 
+#include "base/failure_report.h"
 #include "commands/host_commands.h"
 
 namespace quillet {
@@ -48,6 +50,22 @@ void handle_window_event(Application& app, Window& window, WindowEvent event) {
   }
 }
 
+// Failures of window events are written to `diagnostics`, which outlives the loop.
+void connect_application(Application& app, std::ostream& diagnostics) {
+  app.shell.set_window_event_handler([&app, &diagnostics](Window& window, WindowEvent event) {
+    // Called from the toolkit's C signal: what the handling throws stops here, and is told.
+    try {
+      handle_window_event(app, window, event);
+    } catch (...) {
+      report_failure(diagnostics, "window event");
+    }
+  });
+  app.shell.set_page_call_handler(
+      [&app](Window& from, const std::string& message, PageReply reply) {
+        app.router.route(from, message, std::move(reply));
+      });
+}
+
 }  // namespace
 
 void install_host_commands(Application& app) {
@@ -55,17 +73,7 @@ void install_host_commands(Application& app) {
 }
 
 void connect_application(Application& app) {
-  app.shell.set_window_event_handler([&app](Window& window, WindowEvent event) {
-    // Called from the toolkit's C signal: an event whose handling throws is dropped there.
-    try {
-      handle_window_event(app, window, event);
-    } catch (...) {
-    }
-  });
-  app.shell.set_page_call_handler(
-      [&app](Window& from, const std::string& message, PageReply reply) {
-        app.router.route(from, message, std::move(reply));
-      });
+  connect_application(app, std::cerr);
 }
 
 int start_application(const ShellConfig& config, const PlatformServices& platform,
@@ -76,7 +84,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   app.migrations.add(kTodoDatabase, builtin_migrations());
   install_host_commands(app);
   SetupHook pending_hook = setup_hook;
-  connect_application(app);
+  connect_application(app, diagnostics);
 
   const int code = shell.run([&] {
     if (auto created = without_throwing([&] { return create_windows(config, shell); });

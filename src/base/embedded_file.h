@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quillet {
 
@@ -20,5 +22,9 @@ std::span<const EmbeddedFile> icon_files();
 
 // Expands one file; throws std::runtime_error on corrupt data.
 std::string decompress(const EmbeddedFile& file);
+
+// The same, handing the expanded bytes to `take` a piece at a time, in order. What `take` throws
+// ends the expansion and is thrown on.
+void decompress_pieces(const EmbeddedFile& file, const std::function<void(std::string_view)>& take);
 
 }  // namespace quillet

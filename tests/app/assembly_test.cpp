@@ -97,6 +97,22 @@ TEST_F(AssemblyTest, AWindowEventThatThrowsStopsInTheHandlerAndTheRulesStillRan)
   EXPECT_THAT(after_event, ElementsAre("hide entry"));
 }
 
+TEST_F(AssemblyTest, AWindowEventThatThrowsIsReportedAndTheNextEventIsHandled) {
+  shell.after_ready.push_back([&] {
+    shell.page_call("entry", R"({"cmd": "page.ready"})");
+    shell.windows.back().page_throws = true;
+    shell.send("entry", WindowEvent::FocusGained);
+  });
+  shell.after_ready.push_back([&] {
+    shell.windows.back().page_throws = false;
+    shell.send("entry", WindowEvent::FocusLost);
+  });
+  EXPECT_EQ(start([](Application&) { return Outcome::ok(); }), 0);
+  EXPECT_EQ(diagnostics.str(), "quillet: window event: page gone\n");
+  EXPECT_THAT(shell.windows.back().received,
+              ElementsAre(std::pair<std::string, std::string>{"quillet:focus", "false"}));
+}
+
 TEST_F(AssemblyTest, QuitEndsTheLoopWithCodeZeroAndHidesBothWindows) {
   shell.after_ready.push_back([&] { app_seen->actions.quit_app(); });
   EXPECT_EQ(start([&](Application& app) {

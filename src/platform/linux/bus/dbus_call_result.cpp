@@ -8,12 +8,9 @@ std::string error_text(const GErrorPtr& error) {
 
 std::optional<std::string> finish_call(GObject* bus, GAsyncResult* result) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
-  GErrorPtr error(raw);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return std::nullopt;
-  }
+  const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
+  const GErrorPtr error(raw);
+  if (reply) return std::nullopt;
   return error_text(error);
 }
 

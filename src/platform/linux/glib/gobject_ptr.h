@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/linux/glib/owned_ptr.h"
+#include "base/owned_ptr.h"
 
 namespace quillet {
 
@@ -31,6 +31,23 @@ using GVariantPtr = OwnedPtr<GVariant, g_variant_unref>;
 using GUriPtr = OwnedPtr<GUri, g_uri_unref>;
 using GBytesPtr = OwnedPtr<GBytes, g_bytes_unref>;
 using GVariantBuilderPtr = OwnedPtr<GVariantBuilder, g_variant_builder_unref>;
+using MainContextPtr = OwnedPtr<GMainContext, g_main_context_unref>;
+
+// A value to keep beside others that may be copied: each copy holds a reference of its own.
+using GVariantRef = CountedRef<GVariant, g_variant_ref, g_variant_unref>;
+
+// Holds `value`, sinking it first when it is floating (as a g_variant_new_* result is).
+inline GVariantRef sink_variant(GVariant* value) {
+  return GVariantRef(g_variant_ref_sink(value));
+}
+
+inline void destroy_source(GSource* source) {
+  g_source_destroy(source);
+  g_source_unref(source);
+}
+
+// A source attached to a main context: taken off it, and let go, on every path out.
+using AttachedSourcePtr = OwnedPtr<GSource, destroy_source>;
 
 // A GList whose elements each hold one reference of a GObject; frees the list and the elements.
 class ObjectList {

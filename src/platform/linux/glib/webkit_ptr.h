@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/glib/owned_ptr.h"
+#include "base/owned_ptr.h"
 
 namespace quillet {
 

@@ -3,7 +3,6 @@
 #include <gdk/gdkx.h>
 
 #include "platform/linux/glib/callback_guard.h"
-#include "platform/linux/hotkeys/late_keys.h"
 
 namespace quillet {
 namespace {
@@ -46,7 +45,7 @@ void KeyCatcher::start(GdkWindow* target) {
                     CurrentTime) != GrabSuccess) {
     return;
   }
-  target_ = GDK_WINDOW(g_object_ref(target));
+  target_ = ref_object(target);
   holder = this;
   gdk_window_add_filter(root_, filter, this);
   timeout_ = g_timeout_add(kLongestHoldMs, on_timeout, this);
@@ -60,11 +59,10 @@ void KeyCatcher::deliver_soon() {
 
 void KeyCatcher::deliver() {
   if (!active() || handing_over_) return;
-  for (GdkEvent* event : held_) put_key_event(target_, event);
-  held_.clear();
+  hand_over_held();
   // Letting the keyboard go while a key is down would send its release to the focused window,
   // not to the root window where the hotkey waits for it: the hotkey would stay "held".
-  if (any_key_down(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(target_)))) {
+  if (any_key_down(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(target_.get())))) {
     handing_over_ = true;
     polls_left_ = kLongestHandOverPolls;
     if (timeout_ != 0) g_source_remove(timeout_);
@@ -75,27 +73,30 @@ void KeyCatcher::deliver() {
 }
 
 void KeyCatcher::hand_over_now() {
-  for (GdkEvent* event : held_) put_key_event(target_, event);
-  held_.clear();
+  hand_over_held();
   finish(true);
 }
 
+void KeyCatcher::hand_over_held() {
+  for (auto& event : held_) put_key_event(target_.get(), std::move(event));
+  held_.clear();
+}
+
 void KeyCatcher::finish(bool keep_late_keys) {
-  GdkWindow* target = target_;
+  // Kept for the late keys until they are sent on: letting the keyboard go forgets the target.
+  const GObjectPtr<GdkWindow> target = std::move(target_);
   Display* xdisplay = GDK_WINDOW_XDISPLAY(root_);
   const unsigned long ungrab_serial = NextRequest(xdisplay);
   release();
   if (keep_late_keys) {
-    send_late_keys_to(root_, target, ungrab_serial);
+    send_late_keys_to(root_, target.get(), ungrab_serial);
   } else {
-    drop_late_keys_for(target);
+    drop_late_keys_for(target.get());
   }
-  g_object_unref(target);
 }
 
 void KeyCatcher::drop() {
   if (!active()) return;
-  for (GdkEvent* event : held_) gdk_event_free(event);
   held_.clear();
   finish(false);
 }
@@ -105,18 +106,18 @@ void KeyCatcher::release() {
   if (timeout_ != 0) g_source_remove(timeout_);
   timeout_ = 0;
   XUngrabKeyboard(GDK_WINDOW_XDISPLAY(root_), CurrentTime);
-  target_ = nullptr;
+  target_.reset();
   handing_over_ = false;
   if (holder == this) holder = nullptr;
 }
 
 void KeyCatcher::hold(const XKeyEvent& key, bool press) {
-  GdkEvent* event = key_event_for(target_, key, press);
+  KeyEventPtr event = key_event_for(target_.get(), key, press);
   if (!handing_over_) {
-    held_.push_back(event);
+    held_.push_back(std::move(event));
     return;
   }
-  put_key_event(target_, event);
+  put_key_event(target_.get(), std::move(event));
 }
 
 GdkFilterReturn KeyCatcher::filter(GdkXEvent* raw, GdkEvent*, gpointer self) {

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/hotkeys/late_keys.h"
+
 namespace quillet {
 
 // Holds the keyboard while a window asked to come forward is not focused yet, and hands it the
@@ -42,15 +45,16 @@ class KeyCatcher {
 
   void hold(const XKeyEvent& key, bool press);
   void hand_over_now();
+  void hand_over_held();
   void finish(bool keep_late_keys);
   void release();
 
-  GdkWindow* target_ = nullptr;  // referenced while active
+  GObjectPtr<GdkWindow> target_;  // while active
   GdkWindow* root_ = nullptr;
   guint timeout_ = 0;
   bool handing_over_ = false;
   guint polls_left_ = 0;  // the target has the focus; waiting for the keys to be up
-  std::vector<GdkEvent*> held_;
+  std::vector<KeyEventPtr> held_;
 };
 
 }  // namespace quillet

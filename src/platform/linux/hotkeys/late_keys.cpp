@@ -3,35 +3,37 @@
 #include <gdk/gdkx.h>
 
 #include "platform/linux/glib/callback_guard.h"
+#include "platform/linux/glib/gobject_ptr.h"
 
 namespace quillet {
 namespace {
 
 struct LateKeys {
   GdkWindow* root = nullptr;
-  GdkWindow* window = nullptr;  // referenced while keys may still come
+  GObjectPtr<GdkWindow> window;  // while keys may still come
   unsigned long ungrab_serial = 0;
   guint idle = 0;
 };
 
 // The keyboard grab is the client's, not a window's: one ungrab at a time has keys in flight.
-LateKeys late;
+// Never destroyed: at exit the toolkit may be gone before a static's destructor would run.
+LateKeys& late = *new LateKeys;
 
 GdkFilterReturn on_root_event(GdkXEvent* raw, GdkEvent*, gpointer) {
   const auto& xevent = *static_cast<XEvent*>(raw);
   if (is_late_key(xevent)) {
     guard_callback("late keys", [&] {
-      put_key_event(late.window, key_event_for(late.window, xevent.xkey, xevent.type == KeyPress));
+      put_key_event(late.window.get(),
+                    key_event_for(late.window.get(), xevent.xkey, xevent.type == KeyPress));
     });
   }
   return GDK_FILTER_CONTINUE;
 }
 
 void stop() {
-  if (late.window == nullptr) return;
+  if (!late.window) return;
   gdk_window_remove_filter(late.root, on_root_event, nullptr);
   if (late.idle != 0) g_source_remove(late.idle);
-  g_object_unref(late.window);
   late = LateKeys{};
 }
 
@@ -43,7 +45,7 @@ gboolean on_all_read(gpointer) {
 
 }  // namespace
 
-GdkEvent* key_event_for(GdkWindow* window, const XKeyEvent& key, bool press) {
+KeyEventPtr key_event_for(GdkWindow* window, const XKeyEvent& key, bool press) {
   GdkDisplay* display = gdk_window_get_display(window);
   GdkKeymap* keymap = gdk_keymap_get_for_display(display);
   const auto state = static_cast<GdkModifierType>(key.state);
@@ -51,7 +53,7 @@ GdkEvent* key_event_for(GdkWindow* window, const XKeyEvent& key, bool press) {
   guint keyval = GDK_KEY_VoidSymbol;
   gdk_keymap_translate_keyboard_state(keymap, key.keycode, state, group, &keyval, nullptr, nullptr,
                                       nullptr);
-  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  KeyEventPtr event(gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE));
   event->key.time = static_cast<guint32>(key.time);
   event->key.state = state;
   event->key.keyval = keyval;
@@ -59,21 +61,21 @@ GdkEvent* key_event_for(GdkWindow* window, const XKeyEvent& key, bool press) {
   event->key.group = static_cast<guint8>(group);
   event->key.is_modifier = gdk_x11_keymap_key_is_modifier(keymap, key.keycode) ? 1 : 0;
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-  gdk_event_set_device(event, keyboard);
-  gdk_event_set_source_device(event, keyboard);
+  gdk_event_set_device(event.get(), keyboard);
+  gdk_event_set_source_device(event.get(), keyboard);
   return event;
 }
 
-void put_key_event(GdkWindow* window, GdkEvent* event) {
+void put_key_event(GdkWindow* window, KeyEventPtr event) {
+  // The event's own reference, given back when it is freed.
   event->key.window = GDK_WINDOW(g_object_ref(window));
-  gdk_display_put_event(gdk_window_get_display(window), event);
-  gdk_event_free(event);
+  gdk_display_put_event(gdk_window_get_display(window), event.get());
 }
 
 void send_late_keys_to(GdkWindow* root, GdkWindow* window, unsigned long ungrab_serial) {
   stop();
   late.root = root;
-  late.window = GDK_WINDOW(g_object_ref(window));
+  late.window = ref_object(window);
   late.ungrab_serial = ungrab_serial;
   gdk_window_add_filter(root, on_root_event, nullptr);
   // After the round trip every key sent before the ungrab waits in the queue, and GDK's event
@@ -83,12 +85,12 @@ void send_late_keys_to(GdkWindow* root, GdkWindow* window, unsigned long ungrab_
 }
 
 bool is_late_key(const XEvent& event) {
-  return (event.type == KeyPress || event.type == KeyRelease) && late.window != nullptr &&
+  return (event.type == KeyPress || event.type == KeyRelease) && late.window &&
          event.xkey.window == GDK_WINDOW_XID(late.root) && event.xany.serial < late.ungrab_serial;
 }
 
 void drop_late_keys_for(GdkWindow* window) {
-  if (late.window == window) stop();
+  if (late.window.get() == window) stop();
 }
 
 }  // namespace quillet

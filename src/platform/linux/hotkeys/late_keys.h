@@ -3,15 +3,19 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include "base/owned_ptr.h"
+
 namespace quillet {
+
+using KeyEventPtr = OwnedPtr<GdkEvent, gdk_event_free>;
 
 // A key event the server sent to the root window, made into the GDK event GTK would have made
 // for `window` had it had the focus. Translated at once: the key map in force when the key went
 // down is the one that names it.
-GdkEvent* key_event_for(GdkWindow* window, const XKeyEvent& key, bool press);
+KeyEventPtr key_event_for(GdkWindow* window, const XKeyEvent& key, bool press);
 
-// Queues the event for its window (takes it).
-void put_key_event(GdkWindow* window, GdkEvent* event);
+// Queues the event for `window`.
+void put_key_event(GdkWindow* window, KeyEventPtr event);
 
 // Letting the keyboard go is a request like any other: keys the server sent to the root window
 // before it carried the request out are still on their way, and would reach no window. Once the

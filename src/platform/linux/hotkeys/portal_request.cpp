@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/linux/glib/callback_guard.h"
 #include "platform/linux/bus/dbus_call_result.h"
+#include "platform/linux/glib/callback_guard.h"
 
 namespace quillet {
 namespace {
@@ -39,9 +39,9 @@ PortalRequest::PortalRequest(GDBusConnection* bus, const char* interface, const 
   response_id_ = g_dbus_connection_signal_subscribe(
       bus, kPortalName, kRequestInterface, "Response", path_.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, on_response, target_.give(), Target::forget);
-  timeout_ = g_timeout_source_new(static_cast<guint>(wait.count()));
-  g_source_set_callback(timeout_, on_timeout, this, nullptr);
-  g_source_attach(timeout_, g_main_context_get_thread_default());
+  timeout_.reset(g_timeout_source_new(static_cast<guint>(wait.count())));
+  g_source_set_callback(timeout_.get(), on_timeout, this, nullptr);
+  g_source_attach(timeout_.get(), g_main_context_get_thread_default());
   g_dbus_connection_call(bus, kPortalName, kPortalPath, interface, method, args,
                          G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancel_.get(),
                          on_called, target_.give());
@@ -54,11 +54,7 @@ PortalRequest::~PortalRequest() {
 void PortalRequest::stop() {
   if (response_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), response_id_);
   response_id_ = 0;
-  if (timeout_ != nullptr) {
-    g_source_destroy(timeout_);
-    g_source_unref(timeout_);
-    timeout_ = nullptr;
-  }
+  timeout_.reset();
   g_cancellable_cancel(cancel_.get());
   if (answered_ || call_failed_) return;
   // The request may still stand, its dialog in front of the user.

@@ -60,7 +60,7 @@ class PortalRequest {
   std::string path_;
   Report report_;
   GObjectPtr<GCancellable> cancel_;
-  GSource* timeout_ = nullptr;
+  AttachedSourcePtr timeout_;
   guint response_id_ = 0;
   bool call_failed_ = false;
   bool answered_ = false;

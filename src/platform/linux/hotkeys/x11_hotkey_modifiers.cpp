@@ -6,10 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "base/owned_ptr.h"
 #include "platform/hotkey_backend.h"
 
 namespace quillet {
 namespace {
+
+using ModifierMapPtr = OwnedPtr<XModifierKeymap, XFreeModifiermap>;
 
 constexpr unsigned kAllModifiers =
     ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
@@ -30,13 +33,12 @@ unsigned modifier_of(Display* display, const XModifierKeymap* map, KeySym keysym
 
 X11HotkeyModifiers X11HotkeyModifiers::read(Display* display) {
   X11HotkeyModifiers found;
-  XModifierKeymap* map = XGetModifierMapping(display);
-  if (map == nullptr) return found;
-  found.num_lock = modifier_of(display, map, XK_Num_Lock);
-  found.scroll_lock = modifier_of(display, map, XK_Scroll_Lock);
-  if (const unsigned alt = modifier_of(display, map, XK_Alt_L)) found.alt = alt;
-  if (const unsigned super = modifier_of(display, map, XK_Super_L)) found.super = super;
-  XFreeModifiermap(map);
+  const ModifierMapPtr map(XGetModifierMapping(display));
+  if (!map) return found;
+  found.num_lock = modifier_of(display, map.get(), XK_Num_Lock);
+  found.scroll_lock = modifier_of(display, map.get(), XK_Scroll_Lock);
+  if (const unsigned alt = modifier_of(display, map.get(), XK_Alt_L)) found.alt = alt;
+  if (const unsigned super = modifier_of(display, map.get(), XK_Super_L)) found.super = super;
   return found;
 }
 

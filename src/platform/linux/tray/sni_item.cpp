@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/linux/glib/callback_guard.h"
 #include "platform/linux/bus/dbus_call_result.h"
+#include "platform/linux/glib/callback_guard.h"
 #include "platform/linux/tray/sni_watcher.h"
 
 namespace quillet {
@@ -73,7 +73,6 @@ SniItem::SniItem(GDBusConnection* bus, const SniItemLook& look, SniItemHandlers 
       look_(look),
       handlers_(std::move(handlers)),
       failed_(std::move(failed)) {
-  g_variant_ref_sink(look_.pixmaps);
   static int serial = 0;
   bus_name_ =
       "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
@@ -91,7 +90,6 @@ Result<std::unique_ptr<SniItem>> SniItem::start(GDBusConnection* bus, const SniI
 
 SniItem::~SniItem() {
   withdraw();
-  g_variant_unref(look_.pixmaps);
 }
 
 Outcome SniItem::export_object() {
@@ -204,7 +202,7 @@ GVariant* SniItem::property(const std::string& name) const {
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "IconName") return g_variant_new_string(look_.icon_name.c_str());
   // GDBus takes over one reference of what it is given.
-  if (name == "IconPixmap") return g_variant_ref(look_.pixmaps);
+  if (name == "IconPixmap") return g_variant_ref(look_.pixmaps.get());
   if (name == "ToolTip") {
     return g_variant_new("(s@a(iiay)ss)", look_.icon_name.c_str(), no_pixmaps(),
                          look_.tooltip.c_str(), "");

@@ -13,13 +13,14 @@
 
 namespace quillet {
 
-// What the item shows; `pixmaps` is an a(iiay) value (A,R,G,B bytes).
+// What the item shows; `pixmaps` is an a(iiay) value (A,R,G,B bytes). A copy holds the value as
+// long as the original does.
 struct SniItemLook {
   std::string id;
   std::string title;
   std::string tooltip;
   std::string icon_name;
-  GVariant* pixmaps = nullptr;
+  GVariantRef pixmaps;
   std::string menu_path;
 };
 

@@ -2,11 +2,11 @@
 
 #include <libdbusmenu-glib/server.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/tray/menu_slots.h"
 #include "platform/tray_backend.h"
 
 namespace quillet {
@@ -18,25 +18,15 @@ class SniMenu {
  public:
   SniMenu(const char* object_path, const std::vector<TrayMenuEntry>& entries,
           TrayMenuHandler on_choose);
-  ~SniMenu();
   SniMenu(const SniMenu&) = delete;
   SniMenu& operator=(const SniMenu&) = delete;
 
   void set_checked(const std::string& id, bool checked);
 
  private:
-  struct Slot {
-    SniMenu* owner;
-    std::string id;
-    DbusmenuMenuitem* item;
-    gulong handler = 0;
-  };
-  static void on_activated(DbusmenuMenuitem* item, guint timestamp, gpointer data);
-
   GObjectPtr<DbusmenuServer> server_;
   GObjectPtr<DbusmenuMenuitem> root_;
-  std::vector<std::unique_ptr<Slot>> slots_;
-  TrayMenuHandler on_choose_;
+  MenuSlots slots_;
 };
 
 }  // namespace quillet

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/linux/glib/gobject_ptr.h"
+
 namespace quillet {
 namespace {
 
@@ -27,8 +29,8 @@ GVariant* argb_bytes(GdkPixbuf* pixbuf) {
 }  // namespace
 
 GVariant* sni_pixmaps(GList* pixbufs, int max_size) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  // Owned: what is built so far must go if reading an image throws.
+  const GVariantBuilderPtr builder(g_variant_builder_new(G_VARIANT_TYPE("a(iiay)")));
   for (GList* l = pixbufs; l != nullptr; l = l->next) {
     auto* pixbuf = GDK_PIXBUF(l->data);
     // gdk-pixbuf keeps 8-bit RGB(A) rows whose colour is not multiplied by alpha.
@@ -39,9 +41,9 @@ GVariant* sni_pixmaps(GList* pixbufs, int max_size) {
     const int width = gdk_pixbuf_get_width(pixbuf);
     const int height = gdk_pixbuf_get_height(pixbuf);
     if (width > max_size || height > max_size) continue;
-    g_variant_builder_add(&builder, "(ii@ay)", width, height, argb_bytes(pixbuf));
+    g_variant_builder_add(builder.get(), "(ii@ay)", width, height, argb_bytes(pixbuf));
   }
-  return g_variant_builder_end(&builder);
+  return g_variant_builder_end(builder.get());
 }
 
 }  // namespace quillet

@@ -27,8 +27,12 @@ SniTray::~SniTray() {
 Outcome SniTray::show(const TrayIconLook& icon, TrayMenuHandler on_menu, TrayIconHandler on_icon) {
   menu_ = std::make_unique<SniMenu>(kMenuPath, icon.menu, on_menu);
   popup_ = std::make_unique<TrayGtkMenu>(icon.menu, on_menu);
-  const SniItemLook look{
-      icon.id, icon.title, icon.tooltip, kIconName, sni_pixmaps(icons_, kLargestPixmap), kMenuPath};
+  const SniItemLook look{icon.id,
+                         icon.title,
+                         icon.tooltip,
+                         kIconName,
+                         sink_variant(sni_pixmaps(icons_, kLargestPixmap)),
+                         kMenuPath};
   auto item = SniItem::start(bus_.get(), look,
                              {std::move(on_icon),
                               [this](int x, int y) {

@@ -2,11 +2,11 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/tray/menu_slots.h"
 #include "platform/tray_backend.h"
 
 namespace quillet {
@@ -28,17 +28,8 @@ class TrayGtkMenu {
   void close();
 
  private:
-  struct Slot {
-    TrayGtkMenu* owner;
-    std::string id;
-    GtkWidget* item;
-    gulong handler = 0;
-  };
-  static void on_activate(GtkMenuItem* item, gpointer data);
-
   GObjectPtr<GtkWidget> menu_;
-  std::vector<std::unique_ptr<Slot>> slots_;
-  TrayMenuHandler on_choose_;
+  MenuSlots slots_;
 };
 
 }  // namespace quillet

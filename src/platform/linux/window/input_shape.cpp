@@ -4,7 +4,7 @@
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
-#include "platform/linux/glib/owned_ptr.h"
+#include "base/owned_ptr.h"
 
 namespace quillet {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/owned_ptr.h"
 #include "platform/linux/window/gtk_app_window.h"
-#include "platform/linux/glib/owned_ptr.h"
 
 namespace quillet {
 namespace {
