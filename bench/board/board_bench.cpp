@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::run_in_page;
 using testing::spin_until;
+using testing::web_view_of;
 
 [[noreturn]] void fail(const std::string& message) {
   std::cerr << "board_bench: " << message << std::endl;

@@ -2,25 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+#include "product/version.h"
+
 namespace quillet {
 namespace {
 
-TEST(ShellConfig, Identity) {
+const WindowConfig& window(const char* label) {
+  for (const auto& window_config : shell_config().windows) {
+    if (window_config.label == label) return window_config;
+  }
+  throw std::logic_error(std::string("no window ") + label);
+}
+
+TEST(ShellConfig, TheVersionIsTheProjects) {
+  // Written by CMake from project(VERSION), apart from the generated header.
+  EXPECT_EQ(shell_config().version, QUILLET_PROJECT_VERSION);
+  EXPECT_STREQ(kVersion, QUILLET_PROJECT_VERSION);
+}
+
+TEST(ShellConfig, TheNamesServeWhereTheyAreUsed) {
   const auto& config = shell_config();
-  EXPECT_EQ(config.product_name, "quillet");
-  EXPECT_EQ(config.version, "0.1.0");
-  EXPECT_EQ(config.identifier, "com.quillhaus.app");
-  EXPECT_EQ(config.description, "Quillet：紧凑看板 + 快速录入 + 自动顺延");
+  // The identifier is owned on the session bus and names the data folder: a well-known bus name
+  // of two or more elements, and one path segment.
+  EXPECT_TRUE(std::regex_match(
+      config.identifier, std::regex("[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+")))
+      << config.identifier;
+  EXPECT_LE(config.identifier.size(), 255u);
+  // The program's name is a file name: of the start-on-login entry, of the binary.
+  EXPECT_TRUE(std::regex_match(config.product_name, std::regex("[a-z][a-z0-9-]*")))
+      << config.product_name;
+  EXPECT_FALSE(config.description.empty());
+  // The page the build makes, served for every window.
   EXPECT_EQ(config.page, "index.html");
   EXPECT_FALSE(config.content_security_policy.has_value());
-  ASSERT_EQ(config.windows.size(), 2u);
-  EXPECT_EQ(config.windows[0].label, "main");
-  EXPECT_EQ(config.windows[1].label, "entry");
+}
+
+TEST(ShellConfig, TheBoardComesFirstAndEachWindowOnce) {
+  const auto& windows = shell_config().windows;
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].label, kBoardLabel);
+  EXPECT_EQ(windows[1].label, kQuickEntryLabel);
+  std::set<std::string> titles;
+  for (const auto& window_config : windows) {
+    EXPECT_FALSE(window_config.title.empty()) << window_config.label;
+    EXPECT_TRUE(titles.insert(window_config.title).second) << "windows told apart by title";
+  }
 }
 
 TEST(ShellConfig, BoardAndQuickEntryDifferWhereTheyShould) {
-  const auto& board = shell_config().windows[0];
-  const auto& entry = shell_config().windows[1];
+  const auto& board = window(kBoardLabel);
+  const auto& entry = window(kQuickEntryLabel);
   struct Row {
     const char* property;
     bool board, entry;
@@ -41,18 +76,28 @@ TEST(ShellConfig, BoardAndQuickEntryDifferWhereTheyShould) {
     EXPECT_EQ(rows[i].board, expected[i].board) << rows[i].property;
     EXPECT_EQ(rows[i].entry, expected[i].entry) << rows[i].property;
   }
-  EXPECT_EQ(board.title, "Quillet");
-  EXPECT_EQ(entry.title, "快速录入");
-  EXPECT_EQ(board.size, (LogicalSize{340, 540}));
-  EXPECT_EQ(entry.size, (LogicalSize{340, 68}));
-  EXPECT_EQ(board.min_size, (LogicalSize{300, 380}));
+}
+
+TEST(ShellConfig, SizesTheWindowSystemCanHonour) {
+  const auto& board = window(kBoardLabel);
+  const auto& entry = window(kQuickEntryLabel);
+  // The board opens at a size its own minimum allows; the entry, fixed, needs none.
+  ASSERT_TRUE(board.min_size.has_value());
+  EXPECT_GT(board.min_size->width, 0);
+  EXPECT_GT(board.min_size->height, 0);
+  EXPECT_LE(board.min_size->width, board.size.width);
+  EXPECT_LE(board.min_size->height, board.size.height);
   EXPECT_FALSE(entry.min_size.has_value());
+  // The entry is one line: lower than the board, and than the board can be made.
+  EXPECT_GT(entry.size.width, 0);
+  EXPECT_GT(entry.size.height, 0);
+  EXPECT_LT(entry.size.height, board.min_size->height);
 }
 
 TEST(ShellConfig, PropertiesBothWindowsShare) {
   for (const auto& window_config : shell_config().windows) {
     SCOPED_TRACE(window_config.label);
-    EXPECT_EQ(window_config.page, "index.html");
+    EXPECT_EQ(window_config.page, shell_config().page);
     EXPECT_FALSE(window_config.max_size.has_value());
     EXPECT_TRUE(window_config.centered);
     EXPECT_TRUE(window_config.create_at_startup);
