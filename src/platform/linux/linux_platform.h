@@ -19,8 +19,8 @@
 namespace quillet {
 
 // The Linux desktop as the rest of the program sees it: the platform's parts, made here, and the
-// few facts the program asks before it makes them. Everything but session_bus_name_has_owner
-// belongs to the event-loop thread; the toolkit stays behind these declarations.
+// few facts the program asks before it makes them. The parts belong to the event-loop thread; the
+// toolkit stays behind these declarations.
 
 // The program draws through X11 only (through XWayland in a Wayland session). Fails, saying so,
 // when this process's environment names no X display.
