@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/shell_config.h"
+#include "product/shell_config.h"
 #include "store/database_bridge.h"
 
 namespace {

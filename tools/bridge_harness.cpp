@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/shell_config.h"
 #include "bridge_requests.h"
-#include "platform/linux/posix/xdg_user_dirs.h"
+#include "platform/linux/posix_paths.h"
+#include "product/shell_config.h"
 
 int main() {
   using namespace quillet;

@@ -18,15 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/assembly.h"
-#include "app/shell_config.h"
 #include "base/embedded_file.h"
 #include "directory_page.h"
 #include "platform/linux/desktop_services.h"
-#include "platform/linux/window/gtk_app_window.h"
-#include "platform/linux/window/gtk_shell.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/linux/page_script.h"
 #include "platform/linux/spin_until.h"
 #include "process_memory.h"
+#include "product/shell_config.h"
 
 namespace quillet::bench {
 namespace {
@@ -34,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::run_in_page;
 using testing::spin_until;
+using testing::web_view_of;
 
 [[noreturn]] void fail(const std::string& message) {
   std::cerr << "board_bench: " << message << std::endl;
@@ -100,7 +100,7 @@ int run(const char* page_folder, const std::vector<std::string>& steps) {
   if (!spin_until([&] { return app->events.is_ready(board.label); }, 30s)) {
     fail("the bench page did not report ready");
   }
-  WebKitWebView* view = dynamic_cast<GtkAppWindow&>(*shell.find_window(board.label)).web_view();
+  WebKitWebView* view = web_view_of(*shell.find_window(board.label));
 
   for (const auto& phase_call : steps) {
     const auto equals = phase_call.find('=');

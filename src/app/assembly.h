@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "app/application.h"
-#include "app/shell_config.h"
 #include "platform/web_view_shell.h"
+#include "product/shell_config.h"
 
 namespace quillet {
 

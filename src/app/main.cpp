@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "app/run_host.h"
-#include "app/shell_config.h"
 #include "cli/backup_commands.h"
 #include "cli/command_line.h"
-#include "platform/linux/bus/bus_name_owner.h"
-#include "platform/linux/posix/xdg_user_dirs.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/posix_paths.h"
+#include "product/shell_config.h"
+#include "product/version.h"
 #include "store/database_file.h"
 
 namespace {
@@ -31,7 +32,7 @@ int run_backup_command(const quillet::BackupRequest& request) try {
 int main(int argc, char** argv) {
   // Answered before anything touches a display, so these work on a console or over ssh.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto answer = quillet::read_command_line(arguments, QUILLET_VERSION);
+  const auto answer = quillet::read_command_line(arguments, quillet::kVersion);
   using Action = quillet::CommandLineAnswer::Action;
   if (answer.action == Action::print) {
     std::cout << answer.text << std::flush;

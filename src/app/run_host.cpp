@@ -12,17 +12,9 @@
 #include "backup/backup_worker.h"
 #include "base/embedded_file.h"
 #include "hotkeys/hotkey_parser.h"
-#include "platform/linux/posix/executable_path.h"
-#include "platform/linux/window/gdk_screen.h"
-#include "platform/linux/glib/glib_main_thread.h"
-#include "platform/linux/window/gtk_shell.h"
-#include "platform/linux/hotkeys/hotkey_choice.h"
-#include "platform/linux/bus/session_bus_name.h"
-#include "platform/linux/tray/tray_choice.h"
-#include "platform/linux/hotkeys/x11_hotkey_backend.h"
-#include "platform/linux/window/x_display_need.h"
-#include "platform/linux/window/xcb_pointer_probe.h"
-#include "platform/linux/posix/xdg_user_dirs.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/posix_paths.h"
+#include "product/product.h"
 #include "store/database_file.h"
 
 namespace quillet {
@@ -35,8 +27,8 @@ std::vector<PortalShortcut> portal_shortcuts() {
     const char* combination;
     const char* description;
   } offered[] = {
-      {"show_quick_entry", kQuickEntryHotkey, "快速录入"},
-      {"toggle_board", kBoardHotkey, "显示 / 隐藏看板"},
+      {"show_quick_entry", kQuickEntryHotkey, kQuickEntryWords},
+      {"toggle_board", kBoardHotkey, kBoardToggleWords},
   };
   std::vector<PortalShortcut> shortcuts;
   for (const auto& shortcut : offered) {
@@ -97,19 +89,18 @@ void run_host() {
     std::exit(EXIT_FAILURE);
   }
   // The receiver of hotkey reports exists before any window does.
-  auto hotkeys = X11HotkeyBackend::open();
+  auto hotkeys = make_hotkeys(config.identifier, portal_shortcuts());
   if (!hotkeys.is_ok()) {
     std::cerr << "quillet: " << hotkeys.message() << std::endl;
     std::exit(EXIT_FAILURE);
   }
-  static const auto chosen_hotkeys =
-      make_linux_hotkeys(std::move(hotkeys.value()), config.identifier, portal_shortcuts());
+  static const auto chosen_hotkeys = std::move(hotkeys.value());
   static const XdgUserDirs user_dirs;
-  static const GdkScreenInfo screen;
-  static GlibMainThread main_thread;
-  static XcbPointerProbes pointer_probes;
+  static const auto screen = make_screen();
+  static const auto main_thread = make_main_thread();
+  static const auto pointer_probes = make_pointer_probes();
   static const auto tray = make_linux_tray(icon_files());
-  static const auto single_copy = SessionBusName::on_session_bus(config.identifier);
+  static const auto single_copy = make_single_copy_lock(config.identifier);
   static const auto backups = backup_worker(config, user_dirs);
   const SetupHook setup_then_back_up = [](Application& app) {
     app.started_as_only_copy = [] {
@@ -119,8 +110,8 @@ void run_host() {
   };
   const int code =
       start_application(config,
-                        {*shell.value(), user_dirs, screen, main_thread, pointer_probes, autostart,
-                         *chosen_hotkeys, *tray, *single_copy},
+                        {*shell.value(), user_dirs, *screen, *main_thread, *pointer_probes,
+                         autostart, *chosen_hotkeys, *tray, *single_copy},
                         std::cerr, setup_then_back_up);
   end_process(code, backups.get());
 }

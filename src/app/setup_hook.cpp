@@ -2,9 +2,9 @@
 
 #include <array>
 #include <exception>
-#include <string>
 
 #include "hotkeys/hotkey_binding.h"
+#include "product/product.h"
 #include "tray/build_tray.h"
 
 namespace quillet {
@@ -57,7 +57,7 @@ Outcome run_setup_hook(Application& app) {
   // ends the same way, taking its icon with it.
   app.single_copy.claim([&app, going = false](CopyClaim claim) mutable {
     if (claim == CopyClaim::HeldByAnother) {
-      return app.fail_setup(std::string("HotKey already registered: ") + kQuickEntryHotkey);
+      return app.fail_setup(hotkey_taken(kQuickEntryHotkey));
     }
     if (going) return;
     going = true;

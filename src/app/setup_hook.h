@@ -4,9 +4,6 @@
 
 namespace quillet {
 
-inline constexpr const char* kQuickEntryHotkey = "Ctrl+Shift+Space";
-inline constexpr const char* kBoardHotkey = "Ctrl+Shift+B";
-
 // The set-up hook the program installs: its steps in order, the first failure ending it with that
 // step's error.
 Outcome run_setup_hook(Application& app);

@@ -2,17 +2,22 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
+
+#include "backup/backup_folder.h"
+#include "product/product.h"
 
 namespace quillet {
 namespace {
 
+// The keys, the data folder and its file are filled in as the program names them.
 constexpr std::string_view kHelp =
     "Usage: quillet [--help | --version]\n"
     "       quillet --backups | --backup-now | --restore latest|FILE\n"
     "\n"
     "A to-do widget for the desktop: a board of today's tasks, a quick-entry window\n"
-    "(Ctrl+Shift+Space) and a tray icon. Started without arguments it shows the board;\n"
-    "Ctrl+Shift+B shows or hides it, and the tray menu's last entry ends the program.\n"
+    "({quick entry key}) and a tray icon. Started without arguments it shows the board;\n"
+    "{board key} shows or hides it, and the tray menu's last entry ends the program.\n"
     "\n"
     "Options:\n"
     "  -h, --help          show this help and exit\n"
@@ -24,12 +29,29 @@ constexpr std::string_view kHelp =
     "      --backup-now    make a backup now, unless nothing changed since the last\n"
     "      --restore latest|FILE\n"
     "                      check the newest backup (or FILE) and put it in place of\n"
-    "                      todo.db; the program must not be running. The replaced\n"
-    "                      database is kept as todo.db.before-restore-YYYYMMDD-HHMMSS\n"
+    "                      {file}; the program must not be running. The replaced\n"
+    "                      database is kept as {file}.before-restore-YYYYMMDD-HHMMSS\n"
     "\n"
-    "The tasks are kept in $XDG_DATA_HOME/com.quillhaus.app/todo.db\n"
-    "(by default ~/.local/share/com.quillhaus.app/todo.db), the backups in the\n"
+    "The tasks are kept in $XDG_DATA_HOME/{data}/{file}\n"
+    "(by default ~/.local/share/{data}/{file}), the backups in the\n"
     "backups folder beside it.\n";
+
+std::string help_text() {
+  const std::pair<std::string_view, std::string_view> names[] = {
+      {"{quick entry key}", kQuickEntryHotkey},
+      {"{board key}", kBoardHotkey},
+      {"{data}", kIdentifier},
+      {"{file}", kDatabaseFileName},
+  };
+  std::string text(kHelp);
+  for (const auto& [name, value] : names) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
 
 // Arguments come from anywhere: show them printable, so an error never writes control bytes to
 // the user's terminal.
@@ -85,7 +107,7 @@ CommandLineAnswer read_command_line(std::span<const std::string_view> arguments,
     const std::string_view name = argument.substr(0, equals);
     CommandLineAnswer wanted;
     if (argument == "--help" || argument == "-h") {
-      wanted = {CommandLineAnswer::Action::print, std::string(kHelp), 0, {}};
+      wanted = {CommandLineAnswer::Action::print, help_text(), 0, {}};
     } else if (argument == "--version") {
       wanted = {CommandLineAnswer::Action::print, "quillet " + std::string(version) + "\n", 0, {}};
     } else if (const auto kind = backup_option(name)) {

@@ -17,8 +17,7 @@ Outcome HotkeyService::register_hotkey(std::string_view text, HotkeyHandler hand
   if (!parsed.is_ok()) return Outcome::error(parsed.message());
   // The system would hand a second grab of ours the same keys without a word.
   for (const auto& binding : bindings_) {
-    if (binding.combination.same_keys(parsed.value()))
-      return Outcome::error("HotKey already registered: " + std::string(text));
+    if (binding.combination.same_keys(parsed.value())) return Outcome::error(hotkey_taken(text));
   }
   if (auto grabbed = backend_.grab(parsed.value()); !grabbed.is_ok()) return grabbed;
   bindings_.push_back({std::move(parsed.value()), std::move(handler)});

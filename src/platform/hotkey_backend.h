@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/outcome.h"
 #include "platform/window_layer.h"
@@ -28,6 +29,12 @@ struct KeyCombination {
 
 enum class HotkeyState { Pressed, Released };
 
+// Why a combination cannot be had: another program, another copy of this one, or this program
+// itself already holds it. Every layer says it in these words, which the user and tests see.
+inline std::string hotkey_taken(std::string_view combination) {
+  return "HotKey already registered: " + std::string(combination);
+}
+
 // What the system reports about a grabbed combination. `when` is the time of the key event.
 using HotkeyListener =
     std::function<void(const KeyCombination& combination, HotkeyState state, InputTime when)>;
@@ -38,8 +45,7 @@ class HotkeyBackend {
  public:
   virtual ~HotkeyBackend() = default;
   // Takes the combination for this program alone. When another program (or another copy of this
-  // one) holds it, fails with "HotKey already registered: " and the combination's text, and holds
-  // nothing of it.
+  // one) holds it, fails with hotkey_taken(the combination's text), and holds nothing of it.
   virtual Outcome grab(const KeyCombination& combination) = 0;
   virtual void set_listener(HotkeyListener listener) = 0;
 };

@@ -1,12 +1,15 @@
 #include "tray/tray_menu.h"
 
+#include "product/product.h"
+
 namespace quillet {
 
 TrayMenu::TrayMenu(bool autostart_marked) {
   const TrayMenuEntry separator{TrayEntryKind::Separator, "", "", false};
   entries_ = {
-      {TrayEntryKind::Item, kShowBoardItem, "显示 / 隐藏看板", false},
-      {TrayEntryKind::Item, kQuickEntryItem, "快速录入 (Ctrl+Shift+Space)", false},
+      {TrayEntryKind::Item, kShowBoardItem, kBoardToggleWords, false},
+      {TrayEntryKind::Item, kQuickEntryItem,
+       std::string(kQuickEntryWords) + " (" + kQuickEntryHotkey + ")", false},
       separator,
       {TrayEntryKind::Item, kRestoreItem, "恢复窗口交互（取消穿透）", false},
       {TrayEntryKind::CheckItem, kAutostartItem, "开机自启", autostart_marked},

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "platform/tray_backend.h"
+#include "product/product.h"
 
 namespace quillet {
 
 inline constexpr const char* kTrayIconId = "main-tray";
-inline constexpr const char* kTrayTooltip = "Quillet";
+inline constexpr const char* kTrayTooltip = kProductTitle;
 
 inline constexpr const char* kShowBoardItem = "show_main";
 inline constexpr const char* kQuickEntryItem = "quick_entry";

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "app/assembly.h"
+#include "fakes/fake_host_actions.h"
 #include "fakes/fake_platform_services.h"
+#include "tray/tray_handlers.h"
 
 namespace quillet {
 namespace {
@@ -134,6 +136,27 @@ TEST_F(SetupHookTest, ThePressShowsAndFocusesTheQuickEntryWithTheKeysTime) {
   EXPECT_THAT(pressed, ElementsAre("show entry", "present entry"));
   EXPECT_EQ(window("entry").focus_time, InputTime{4711});
   EXPECT_THAT(released, IsEmpty());
+}
+
+TEST_F(SetupHookTest, TheTrayNamesTheKeysThatShowTheQuickEntry) {
+  std::string named;
+  std::vector<std::string> pressed;
+  start([&] {
+    ASSERT_TRUE(fakes.tray.shown.has_value());
+    for (const auto& entry : fakes.tray.shown->menu) {
+      // The keys in parentheses at the end of the item that shows the quick entry.
+      testing::FakeHostActions actions;
+      handle_tray_menu(actions, entry.id);
+      const auto open = entry.text.rfind(" (");
+      if (actions.calls == std::vector<std::string>{"show_quick_entry"} &&
+          open != std::string::npos && entry.text.ends_with(")")) {
+        named = entry.text.substr(open + 2, entry.text.size() - open - 3);
+      }
+    }
+    pressed = after([&] { hotkeys.report(named, HotkeyState::Pressed, {10}); });
+  });
+  EXPECT_FALSE(named.empty()) << "the quick entry's item names its keys";
+  EXPECT_THAT(pressed, ElementsAre("show entry", "present entry")) << named;
 }
 
 TEST_F(SetupHookTest, TheBoardKeysBringTheBoardForwardThenHideIt) {

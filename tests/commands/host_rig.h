@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/shell_config.h"
 #include "commands/command_dispatcher.h"
 #include "commands/host_commands.h"
 #include "commands/shell_actions.h"
@@ -10,6 +9,7 @@
 #include "fakes/fake_page_events.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
+#include "product/shell_config.h"
 
 namespace quillet::testing {
 

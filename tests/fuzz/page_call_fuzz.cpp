@@ -11,8 +11,8 @@
 
 #include "app/application.h"
 #include "app/assembly.h"
-#include "app/shell_config.h"
 #include "fakes/fake_platform_services.h"
+#include "product/shell_config.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/shell_config.h"
 #include "fakes/fake_shell.h"
+#include "product/shell_config.h"
 
 namespace quillet {
 namespace {

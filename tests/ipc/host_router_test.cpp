@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "app/shell_config.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_user_dirs.h"
 #include "fakes/wait_for.h"
+#include "product/shell_config.h"
 #include "store/store_fixture.h"
 
 namespace quillet {

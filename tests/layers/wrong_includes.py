@@ -11,35 +11,45 @@ import unittest
 
 BUILD_DIR = os.environ.get("QUILLET_BUILD_DIR", "build")
 
-# (a source of this folder, what it includes, whether that must compile)
+# (a source of ours, what it includes, whether that must compile)
 CASES = [
-    ("store", '"base/outcome.h"', True),
-    ("store", '"platform/user_dirs.h"', True),
-    ("store", '"ipc/host_router.h"', False),
-    ("store", '"commands/host_actions.h"', False),
-    ("store", '"app/application.h"', False),
-    ("store", '"backup/take_backup.h"', False),
-    ("store", "<gtk/gtk.h>", False),
-    ("pin", '"platform/pointer_probe.h"', True),
-    ("pin", '"store/database_bridge.h"', False),
-    ("pin", '"commands/window_events.h"', False),
-    ("commands", '"pin/pin_state.h"', True),
-    ("commands", '"ipc/event_hub.h"', False),
-    ("commands", '"tray/tray_menu.h"', False),
-    ("commands", '"platform/linux/window/gtk_shell.h"', False),
-    ("ipc", '"commands/host_actions.h"', True),
-    ("ipc", '"app/shell_config.h"', False),
-    ("backup", '"store/sqlite_connection.h"', True),
-    ("backup", '"cli/command_line.h"', False),
-    ("platform/linux/window", '"platform/window_layer.h"', True),
-    ("platform/linux/window", "<gtk/gtk.h>", True),
-    ("platform/linux/window", '"commands/host_actions.h"', False),
-    ("platform/linux/window", '"store/database_bridge.h"', False),
-    ("platform/linux/window", '"pin/pin_state.h"', False),
-    ("platform/linux/window", '"app/application.h"', False),
-    ("app", '"ipc/host_router.h"', True),
-    ("app", '"platform/linux/window/gtk_shell.h"', False),
-    ("app", "<gtk/gtk.h>", False),
+    ("store/query_text.cpp", '"base/outcome.h"', True),
+    ("store/query_text.cpp", '"platform/user_dirs.h"', True),
+    ("store/query_text.cpp", '"ipc/host_router.h"', False),
+    ("store/query_text.cpp", '"commands/host_actions.h"', False),
+    ("store/query_text.cpp", '"app/application.h"', False),
+    ("store/query_text.cpp", '"backup/take_backup.h"', False),
+    ("store/query_text.cpp", '"product/product.h"', False),
+    ("store/query_text.cpp", "<gtk/gtk.h>", False),
+    ("pin/hover_watcher.cpp", '"platform/pointer_probe.h"', True),
+    ("pin/hover_watcher.cpp", '"store/database_bridge.h"', False),
+    ("pin/hover_watcher.cpp", '"commands/window_events.h"', False),
+    ("commands/window_events.cpp", '"pin/pin_state.h"', True),
+    ("commands/window_events.cpp", '"ipc/event_hub.h"', False),
+    ("commands/window_events.cpp", '"tray/tray_menu.h"', False),
+    ("commands/window_events.cpp", '"platform/linux/linux_platform.h"', False),
+    ("tray/tray_menu.cpp", '"product/product.h"', True),
+    ("tray/tray_menu.cpp", '"ipc/event_hub.h"', False),
+    ("ipc/event_hub.cpp", '"commands/host_actions.h"', True),
+    ("ipc/event_hub.cpp", '"app/assembly.h"', False),
+    ("backup/take_backup.cpp", '"store/sqlite_connection.h"', True),
+    ("backup/take_backup.cpp", '"cli/command_line.h"', False),
+    ("product/shell_config.cpp", '"platform/window_config.h"', True),
+    ("product/shell_config.cpp", '"store/database_file.h"', False),
+    ("platform/linux/window/gdk_screen.cpp", '"platform/window_layer.h"', True),
+    ("platform/linux/window/gdk_screen.cpp", "<gtk/gtk.h>", True),
+    ("platform/linux/window/gdk_screen.cpp", '"commands/host_actions.h"', False),
+    ("platform/linux/window/gdk_screen.cpp", '"store/database_bridge.h"', False),
+    ("platform/linux/window/gdk_screen.cpp", '"pin/pin_state.h"', False),
+    ("platform/linux/window/gdk_screen.cpp", '"product/product.h"', False),
+    ("platform/linux/window/gdk_screen.cpp", '"app/application.h"', False),
+    ("app/assembly.cpp", '"ipc/host_router.h"', True),
+    ("app/assembly.cpp", '"platform/linux/linux_platform.h"', False),
+    ("app/main.cpp", '"platform/linux/linux_platform.h"', True),
+    ("app/main.cpp", '"platform/linux/window/gdk_screen.h"', False),
+    ("app/main.cpp", '"platform/linux/bus/session_bus_name.h"', False),
+    ("app/main.cpp", "<gtk/gtk.h>", False),
+    ("app/main.cpp", "<gio/gio.h>", False),
 ]
 
 
@@ -48,14 +58,13 @@ def compile_commands():
         return json.load(file)
 
 
-def command_for(folder, commands):
-    """The compile command of the first source directly in src/<folder>, made to check `source`."""
-    marker = os.sep + os.path.join("src", folder) + os.sep
+def command_for(source, commands):
+    """The build's compile command of src/<source>."""
+    wanted = os.path.join("src", source)
     for entry in commands:
-        path = entry["file"]
-        if marker in path and os.sep not in path.split(marker, 1)[1]:
+        if entry["file"].endswith(os.sep + wanted):
             return entry
-    raise AssertionError(f"no source of src/{folder} in the build's compile commands")
+    raise AssertionError(f"no compile command for src/{source} in the build")
 
 
 def compiles(entry, include):
@@ -82,15 +91,15 @@ def compiles(entry, include):
 
 
 class WrongIncludes(unittest.TestCase):
-    def test_each_folder_sees_only_the_folders_it_links(self):
+    def test_each_source_sees_only_the_folders_its_library_links(self):
         commands = compile_commands()
-        for folder, include, allowed in CASES:
-            with self.subTest(folder=folder, include=include):
-                ok, errors = compiles(command_for(folder, commands), include)
+        for source, include, allowed in CASES:
+            with self.subTest(source=source, include=include):
+                ok, errors = compiles(command_for(source, commands), include)
                 if allowed:
                     self.assertTrue(ok, errors)
                 else:
-                    self.assertFalse(ok, f"src/{folder} may include {include}")
+                    self.assertFalse(ok, f"src/{source} may include {include}")
                     # Refused for not being found, not for some other fault of the probe.
                     self.assertIn("No such file or directory", errors)
 

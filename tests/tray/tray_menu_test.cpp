@@ -3,54 +3,98 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdexcept>
+
+#include "fakes/fake_host_actions.h"
+#include "tray/tray_handlers.h"
+
 namespace quillet {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using Kind = TrayEntryKind;
 
-TEST(TrayMenu, SevenEntriesInDisplayOrderWithTheirIdsAndTexts) {
+// The user's words are the contract here, down to the ASCII and full-width spaces and
+// parentheses: each entry in display order, and what choosing it does.
+TEST(TrayMenu, EachEntryInDisplayOrderSaysWhatItDoesAndDoesIt) {
+  struct Row {
+    Kind kind;
+    const char* text;
+    const char* action;  // null: a separator, which does nothing
+  };
+  const Row rows[] = {
+      {Kind::Item, "显示 / 隐藏看板", "toggle_board"},
+      {Kind::Item, "快速录入 (Ctrl+Shift+Space)", "show_quick_entry"},
+      {Kind::Separator, "", nullptr},
+      {Kind::Item, "恢复窗口交互（取消穿透）", "restore_interaction"},
+      {Kind::CheckItem, "开机自启", "toggle_autostart"},
+      {Kind::Separator, "", nullptr},
+      {Kind::Item, "退出", "quit_app"},
+  };
   const TrayMenu menu(false);
-  EXPECT_THAT(
-      menu.entries(),
-      ElementsAre(TrayMenuEntry{Kind::Item, "show_main", "显示 / 隐藏看板", false},
-                  TrayMenuEntry{Kind::Item, "quick_entry", "快速录入 (Ctrl+Shift+Space)", false},
-                  TrayMenuEntry{Kind::Separator, "", "", false},
-                  TrayMenuEntry{Kind::Item, "restore_window", "恢复窗口交互（取消穿透）", false},
-                  TrayMenuEntry{Kind::CheckItem, "autostart", "开机自启", false},
-                  TrayMenuEntry{Kind::Separator, "", "", false},
-                  TrayMenuEntry{Kind::Item, "quit", "退出", false}));
+  ASSERT_EQ(menu.entries().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& entry = menu.entries()[i];
+    SCOPED_TRACE(rows[i].text);
+    EXPECT_EQ(entry.kind, rows[i].kind);
+    EXPECT_EQ(entry.text, rows[i].text);
+    testing::FakeHostActions actions;
+    handle_tray_menu(actions, entry.id);
+    if (rows[i].action == nullptr) {
+      EXPECT_EQ(entry.id, "");
+      EXPECT_THAT(actions.calls, IsEmpty());
+    } else {
+      EXPECT_THAT(actions.calls, ElementsAre(rows[i].action));
+    }
+  }
 }
 
-TEST(TrayMenu, TextsUseTheExactSpacesAndParentheses) {
+TEST(TrayMenu, NoTwoEntriesShareAnIdOrWords) {
+  std::set<std::string> ids, texts;
   const TrayMenu menu(false);
-  const auto& entries = menu.entries();
-  // ASCII spaces around the slash; an ASCII space before ASCII parentheses; full-width
-  // parentheses (U+FF08, U+FF09) with nothing before them.
-  EXPECT_EQ(entries[0].text,
-            "\xe6\x98\xbe\xe7\xa4\xba / \xe9\x9a\x90\xe8\x97\x8f\xe7\x9c\x8b\xe6\x9d\xbf");
-  EXPECT_TRUE(entries[1].text.ends_with(" (Ctrl+Shift+Space)"));
-  EXPECT_EQ(entries[3].text.find("\xef\xbc\x88"), 18u);  // right after six CJK characters
-  EXPECT_TRUE(entries[3].text.ends_with("\xef\xbc\x89"));
-  EXPECT_EQ(entries[3].text.find(' '), std::string::npos);
+  for (const auto& entry : menu.entries()) {
+    if (entry.kind == Kind::Separator) continue;
+    EXPECT_FALSE(entry.id.empty());
+    EXPECT_FALSE(entry.text.empty());
+    EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
+    EXPECT_TRUE(texts.insert(entry.text).second) << entry.text;
+  }
+}
+
+const TrayMenuEntry& check_item(const TrayMenu& menu) {
+  for (const auto& entry : menu.entries()) {
+    if (entry.kind == Kind::CheckItem) return entry;
+  }
+  throw std::logic_error("the menu has no check item");
 }
 
 TEST(TrayMenu, TheCheckItemStartsWithTheGivenMark) {
-  EXPECT_TRUE(TrayMenu(true).entries()[4].checked);
-  EXPECT_FALSE(TrayMenu(false).entries()[4].checked);
+  EXPECT_TRUE(check_item(TrayMenu(true)).checked);
+  EXPECT_FALSE(check_item(TrayMenu(false)).checked);
+  for (const bool mark : {true, false}) {
+    const TrayMenu menu(mark);
+    for (const auto& entry : menu.entries()) {
+      if (entry.kind != Kind::CheckItem) {
+        EXPECT_FALSE(entry.checked) << entry.id;
+      }
+    }
+  }
 }
 
 TEST(TrayMenu, FlippingTurnsOnlyTheCheckItemEachTime) {
   TrayMenu menu(false);
-  EXPECT_EQ(menu.flip_check("autostart"), true);
-  EXPECT_EQ(menu.flip_check("autostart"), false);
-  EXPECT_EQ(menu.flip_check("autostart"), true);
-  EXPECT_TRUE(menu.entries()[4].checked);
+  const std::string id = check_item(menu).id;
+  EXPECT_EQ(menu.flip_check(id), true);
+  EXPECT_EQ(menu.flip_check(id), false);
+  EXPECT_EQ(menu.flip_check(id), true);
+  EXPECT_TRUE(check_item(menu).checked);
   for (const char* other :
        {"show_main", "quick_entry", "restore_window", "quit", "", "Autostart"}) {
     EXPECT_EQ(menu.flip_check(other), std::nullopt) << other;
   }
-  EXPECT_TRUE(menu.entries()[4].checked);
+  EXPECT_TRUE(check_item(menu).checked);
 }
 
 }  // namespace

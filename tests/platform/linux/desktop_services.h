@@ -8,10 +8,10 @@
 #include "fakes/fake_hotkey_backend.h"
 #include "fakes/fake_single_copy.h"
 #include "fakes/fake_tray_backend.h"
-#include "platform/linux/window/gdk_screen.h"
 #include "platform/linux/glib/glib_main_thread.h"
+#include "platform/linux/posix_paths.h"
+#include "platform/linux/window/gdk_screen.h"
 #include "platform/linux/window/xcb_pointer_probe.h"
-#include "platform/linux/posix/xdg_user_dirs.h"
 
 namespace quillet::testing {
 

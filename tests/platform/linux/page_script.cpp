@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/linux/spin_until.h"
+#include "platform/linux/window/gtk_app_window.h"
 
 namespace quillet::testing {
 
@@ -56,6 +57,10 @@ Result<std::string> run_in_page(WebKitWebView* view, const std::string& body,
   }
   if (!pending->ok) return Result<std::string>::error(pending->text);
   return pending->text;
+}
+
+WebKitWebView* web_view_of(Window& window) {
+  return dynamic_cast<GtkAppWindow&>(window).web_view();
 }
 
 }  // namespace quillet::testing

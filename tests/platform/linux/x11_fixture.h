@@ -20,14 +20,14 @@
 
 #include "app/assembly.h"
 #include "app/page_assets.h"
-#include "app/shell_config.h"
 #include "base/embedded_file.h"
 #include "commands/host_commands.h"
 #include "platform/linux/desktop_services.h"
-#include "platform/linux/window/gtk_app_window.h"
-#include "platform/linux/window/gtk_shell.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/linux/page_script.h"
 #include "platform/linux/spin_until.h"
+#include "platform/linux/window/gtk_app_window.h"
+#include "product/shell_config.h"
 
 namespace quillet::x11test {
 

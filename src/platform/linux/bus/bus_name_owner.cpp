@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/linux/glib/gobject_ptr.h"
+#include "platform/linux/linux_platform.h"
 
 namespace quillet {
 

@@ -10,8 +10,4 @@ namespace quillet {
 // answer.
 bool bus_name_has_owner(GDBusConnection* bus, const std::string& name);
 
-// Whether some process owns the well-known `name` on the user's session bus; false when there
-// is no session bus to ask.
-bool session_bus_name_has_owner(const std::string& name);
-
 }  // namespace quillet

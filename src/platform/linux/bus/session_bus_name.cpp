@@ -35,17 +35,18 @@ void SessionBusName::claim(CopyClaimAnswer answered) {
     go_on_.reset();
     answered_(CopyClaim::Unanswered);
   });
-  give_up_ = std::make_unique<OneShotTimer>(
-      waits_.give_up, [this] { go_on_alone("the session bus did not answer in time"); });
-  bus_->when_ready([this](GDBusConnection* bus, const std::string& why) { ask(bus, why); });
-}
-
-void SessionBusName::ask(GDBusConnection* bus, const std::string& why) {
-  if (bus == nullptr) return go_on_alone(why);
-  request_ = request_bus_name(bus, name_, [this](Result<bool> owned) {
-    if (!owned.is_ok()) return go_on_alone(owned.message());
-    owned_ = owned.value();
-    settle(owned_ ? CopyClaim::Claimed : CopyClaim::HeldByAnother);
+  question_ = std::make_unique<BusQuestion>(
+      *bus_, waits_.give_up, [this](BusQuestion::Unanswered stage, const std::string& why) {
+        go_on_alone(stage == BusQuestion::Unanswered::NoBus
+                        ? why
+                        : "the session bus did not answer in time");
+      });
+  question_->ask([this](GDBusConnection* bus) -> std::shared_ptr<void> {
+    return request_bus_name(bus, name_, [this](Result<bool> owned) {
+      if (!owned.is_ok()) return go_on_alone(owned.message());
+      owned_ = owned.value();
+      settle(owned_ ? CopyClaim::Claimed : CopyClaim::HeldByAnother);
+    });
   });
 }
 
@@ -56,8 +57,7 @@ void SessionBusName::go_on_alone(const std::string& why) {
 
 void SessionBusName::settle(CopyClaim claim) {
   go_on_.reset();
-  give_up_.reset();
-  request_.reset();
+  question_.reset();
   // Taken out first: it is answered once, and the answer may end this object.
   auto answered = std::move(answered_);
   answered_ = nullptr;

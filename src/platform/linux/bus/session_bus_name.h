@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/bus/bus_call.h"
-#include "platform/linux/glib/one_shot_timer.h"
+#include "platform/linux/bus/bus_question.h"
 #include "platform/linux/bus/session_bus.h"
+#include "platform/linux/glib/one_shot_timer.h"
 #include "platform/single_copy.h"
 
 namespace quillet {
@@ -37,7 +37,6 @@ class SessionBusName final : public SingleCopyLock {
 
  private:
   SessionBusName(std::unique_ptr<SessionBus> bus, std::string name, Waits waits);
-  void ask(GDBusConnection* bus, const std::string& why);
   void go_on_alone(const std::string& why);
   void settle(CopyClaim claim);
 
@@ -46,9 +45,8 @@ class SessionBusName final : public SingleCopyLock {
   Waits waits_;
   bool owned_ = false;
   CopyClaimAnswer answered_;
-  std::unique_ptr<BusCall> request_;
   std::unique_ptr<OneShotTimer> go_on_;
-  std::unique_ptr<OneShotTimer> give_up_;
+  std::unique_ptr<BusQuestion> question_;
 };
 
 }  // namespace quillet

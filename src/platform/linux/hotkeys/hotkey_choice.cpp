@@ -42,17 +42,18 @@ ChosenHotkeys::ChosenHotkeys(std::unique_ptr<HotkeyBackend> x_grab, std::unique_
       app_id_(std::move(app_id)),
       offered_(std::move(offered)),
       bus_(std::move(bus)) {
-  deadline_ = std::make_unique<OneShotTimer>(wait, [this] {
-    choose(nullptr, false,
-           probe_ ? "no desktop portal offers global shortcuts"
-                  : "no session bus to reach a desktop portal (the session bus did not answer)");
-  });
-  bus_->when_ready([this](GDBusConnection* bus, const std::string& why) {
-    if (bus == nullptr) {
-      return choose(nullptr, false, "no session bus to reach a desktop portal (" + why + ")");
-    }
-    // The connection lives as long as bus_ does.
-    probe_ = ask_portal_offers_shortcuts(bus, [this, bus](bool offered) {
+  question_ = std::make_unique<BusQuestion>(
+      *bus_, wait, [this](BusQuestion::Unanswered stage, const std::string& why) {
+        if (stage == BusQuestion::Unanswered::Asking) {
+          return choose(nullptr, false, "no desktop portal offers global shortcuts");
+        }
+        const std::string reason =
+            stage == BusQuestion::Unanswered::NoBus ? why : "the session bus did not answer";
+        choose(nullptr, false, "no session bus to reach a desktop portal (" + reason + ")");
+      });
+  // The connection lives as long as bus_ does.
+  question_->ask([this](GDBusConnection* bus) -> std::shared_ptr<void> {
+    return ask_portal_offers_shortcuts(bus, [this, bus](bool offered) {
       choose(bus, offered, "no desktop portal offers global shortcuts");
     });
   });
@@ -67,9 +68,7 @@ void ChosenHotkeys::use_portal(std::unique_ptr<PortalShortcuts> portal) {
 
 void ChosenHotkeys::choose(GDBusConnection* bus, bool offered, const std::string& why) {
   choosing_ = false;
-  deadline_.reset();
-  probe_.reset();
-  bus_->when_ready([](GDBusConnection*, const std::string&) {});
+  question_.reset();
   const std::vector<KeyCombination> held = std::move(held_);
   held_.clear();
   if (offered) {

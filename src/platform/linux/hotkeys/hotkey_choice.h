@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "platform/hotkey_backend.h"
-#include "platform/linux/bus/bus_call.h"
-#include "platform/linux/glib/one_shot_timer.h"
-#include "platform/linux/hotkeys/portal_shortcuts.h"
+#include "platform/linux/bus/bus_question.h"
 #include "platform/linux/bus/session_bus.h"
+#include "platform/linux/hotkeys/portal_shortcuts.h"
 
 namespace quillet {
 
@@ -51,8 +50,7 @@ class ChosenHotkeys final : public HotkeyBackend {
   std::vector<PortalShortcut> offered_;
   std::vector<KeyCombination> held_;
   std::unique_ptr<SessionBus> bus_;
-  std::unique_ptr<BusCall> probe_;
-  std::unique_ptr<OneShotTimer> deadline_;
+  std::unique_ptr<BusQuestion> question_;
   // After the X grab: destroyed first, so that it never reports into a gone X grab. Null when the
   // portal is not used.
   std::unique_ptr<PortalShortcuts> portal_;

@@ -14,15 +14,9 @@
 #include "platform/linux/glib/callback_target.h"
 #include "platform/linux/glib/gobject_ptr.h"
 #include "platform/linux/hotkeys/portal_request.h"
+#include "platform/linux/linux_platform.h"
 
 namespace quillet {
-
-// A shortcut offered to the portal: its id, its keys, and what it does in the desktop's words.
-struct PortalShortcut {
-  std::string id;
-  KeyCombination combination;
-  std::string description;
-};
 
 // Asks whether the desktop portal on `bus` offers global shortcuts (it answers for their version);
 // `answered` hears it later on the event-loop thread, no answer in a few seconds counting as no.

@@ -59,8 +59,7 @@ Outcome X11HotkeyBackend::grab(const KeyCombination& combination) {
   for (const unsigned lock : variants) {
     if (const int error = grab_one(keycode, modifiers | lock); error != 0) {
       ungrab(keycode, modifiers, taken);
-      if (error == BadAccess)
-        return Outcome::error("HotKey already registered: " + combination.text);
+      if (error == BadAccess) return Outcome::error(hotkey_taken(combination.text));
       return Outcome::error("cannot register hotkey " + combination.text + ": " +
                             x_error_text(xdisplay_, error));
     }

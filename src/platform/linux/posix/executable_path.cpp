@@ -1,4 +1,4 @@
-#include "platform/linux/posix/executable_path.h"
+#include "platform/linux/posix_paths.h"
 
 #include <unistd.h>
 

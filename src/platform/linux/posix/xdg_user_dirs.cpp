@@ -1,4 +1,4 @@
-#include "platform/linux/posix/xdg_user_dirs.h"
+#include "platform/linux/posix_paths.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/linux/glib/gobject_ptr.h"
-#include "platform/linux/glib/one_shot_timer.h"
+#include "platform/linux/bus/bus_question.h"
 #include "platform/linux/bus/session_bus.h"
 #include "platform/linux/tray/sni_tray.h"
 #include "platform/linux/tray/sni_watcher.h"
@@ -26,11 +25,11 @@ class ChosenTray final : public TrayBackend {
     icon_ = icon;
     on_menu_ = std::move(on_menu);
     on_icon_ = std::move(on_icon);
-    deadline_ = std::make_unique<OneShotTimer>(wait_, [this] { dock(); });
-    bus_->when_ready([this](GDBusConnection* bus, const std::string&) {
-      if (bus == nullptr) return dock();
-      // The connection lives as long as bus_ does.
-      probe_ = std::make_unique<SniHostProbe>(bus, [this, bus](bool present) {
+    question_ = std::make_unique<BusQuestion>(
+        *bus_, wait_, [this](BusQuestion::Unanswered, const std::string&) { dock(); });
+    // The connection lives as long as bus_ does.
+    question_->ask([this](GDBusConnection* bus) -> std::shared_ptr<void> {
+      return std::make_shared<SniHostProbe>(bus, [this, bus](bool present) {
         if (!present) return dock();
         put_up_item(bus);
       });
@@ -52,11 +51,7 @@ class ChosenTray final : public TrayBackend {
   }
 
  private:
-  void stop_choosing() {
-    deadline_.reset();
-    probe_.reset();
-    bus_->when_ready([](GDBusConnection*, const std::string&) {});
-  }
+  void stop_choosing() { question_.reset(); }
 
   void put_up_item(GDBusConnection* bus) {
     stop_choosing();
@@ -93,8 +88,7 @@ class ChosenTray final : public TrayBackend {
   TrayIconLook icon_;
   TrayMenuHandler on_menu_;
   TrayIconHandler on_icon_;
-  std::unique_ptr<OneShotTimer> deadline_;
-  std::unique_ptr<SniHostProbe> probe_;
+  std::unique_ptr<BusQuestion> question_;
   std::unique_ptr<TrayBackend> chosen_;
   std::unique_ptr<TrayBackend> retired_;
   bool removed_ = false;

@@ -1,4 +1,4 @@
-#include "platform/linux/window/gtk_shell.h"
+#include "platform/linux/linux_platform.h"
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/linux_platform.h"
+
 namespace quillet {
 
 Outcome need_x_display(const char* display, const char* wayland_display) {

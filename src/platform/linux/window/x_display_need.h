@@ -9,7 +9,4 @@ namespace quillet {
 // values of DISPLAY and WAYLAND_DISPLAY (null when unset).
 Outcome need_x_display(const char* display, const char* wayland_display);
 
-// The same for this process's environment.
-Outcome need_x_display();
-
 }  // namespace quillet

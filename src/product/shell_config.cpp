@@ -1,4 +1,7 @@
-#include "app/shell_config.h"
+#include "product/shell_config.h"
+
+#include "product/product.h"
+#include "product/version.h"
 
 namespace quillet {
 namespace {
@@ -7,7 +10,7 @@ ShellConfig build_config() {
   WindowConfig board;
   board.label = kBoardLabel;
   board.page = "index.html";
-  board.title = "Quillet";
+  board.title = kProductTitle;
   board.size = {340, 540};
   board.min_size = LogicalSize{300, 380};
   board.visible = true;
@@ -18,7 +21,7 @@ ShellConfig build_config() {
   WindowConfig entry;
   entry.label = kQuickEntryLabel;
   entry.page = "index.html";
-  entry.title = "快速录入";
+  entry.title = kQuickEntryWords;
   entry.size = {340, 68};
   entry.visible = false;
   entry.resizable = false;
@@ -26,10 +29,10 @@ ShellConfig build_config() {
   entry.skip_taskbar = true;
 
   ShellConfig config;
-  config.product_name = "quillet";
-  config.version = "0.1.0";
-  config.identifier = "com.quillhaus.app";
-  config.description = "Quillet：紧凑看板 + 快速录入 + 自动顺延";
+  config.product_name = kProductName;
+  config.version = kVersion;
+  config.identifier = kIdentifier;
+  config.description = kDescription;
   config.windows = {board, entry};
   config.page = "index.html";
   return config;
