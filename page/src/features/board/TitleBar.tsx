@@ -15,9 +15,12 @@ interface Props {
   pinMode: string;
 }
 
+// Glyph buttons are named by their titles, and the two switches tell whether they are on.
 export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
   const history = tab === 'history';
   const pin = Object.hasOwn(pinLooks, pinMode) ? pinLooks[pinMode] : undefined;
+  const historyTitle = history ? '返回待办列表' : '查看已完成历史';
+  const ghostTitle = clickThrough ? '鼠标穿透中（鼠标移到标题栏点击可取消）' : '鼠标穿透';
   return (
     <div class="titlebar" data-drag-region="true">
       <span class="app-title" data-drag-region="true">
@@ -27,14 +30,17 @@ export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
       <span class="flex-spacer" data-drag-region="true" />
       <button
         class={history ? 'icon-btn on' : 'icon-btn'}
-        title={history ? '返回待办列表' : '查看已完成历史'}
+        title={historyTitle}
+        aria-label={historyTitle}
         onClick={() => model.toggleTab()}
       >
         🕘
       </button>
       <button
         class={clickThrough ? 'icon-btn on' : 'icon-btn'}
-        title={clickThrough ? '鼠标穿透中（鼠标移到标题栏点击可取消）' : '鼠标穿透'}
+        title={ghostTitle}
+        aria-label={ghostTitle}
+        aria-pressed={clickThrough}
         onClick={() => void model.toggleClickThrough()}
       >
         👻
@@ -45,6 +51,8 @@ export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
         key={pin ? 'pin' : 'pin-unknown'}
         class={pinMode === 'none' ? 'icon-btn' : 'icon-btn on'}
         title={pin?.title}
+        aria-label={pin?.title ?? '窗口方式'}
+        aria-pressed={pinMode !== 'none'}
         onClick={() => void model.cyclePinMode()}
       >
         {pin?.glyph}
