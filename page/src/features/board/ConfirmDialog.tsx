@@ -30,7 +30,9 @@ export function ConfirmDialog({ text, confirmLabel, onCancel, onConfirm }: Props
       onCancel();
       return;
     }
-    if (e.key !== 'Tab' || !dialog.current) return;
+    // Shift+Tab comes from X as ISO_Left_Tab, which the web view may not name "Tab".
+    const tab = e.key === 'Tab' || e.code === 'Tab' || e.keyCode === 9;
+    if (!tab || !dialog.current) return;
     const buttons = [...dialog.current.querySelectorAll<HTMLElement>('button')];
     const first = buttons[0];
     const last = buttons[buttons.length - 1];

@@ -1,6 +1,8 @@
 import { memo } from 'preact/compat';
+import { useRef } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
+import { useTooltipFollows } from './useTooltipFollows';
 
 interface Props {
   task: Task;
@@ -15,6 +17,8 @@ function TaskRowView({ task, model, history, onDelete }: Props) {
   const done = task.done === 1;
   const urgent = task.urgent === 1;
   const urgentTitle = urgent ? '取消紧急' : '标记紧急';
+  const urgentButton = useRef<HTMLButtonElement>(null);
+  useTooltipFollows(urgentButton, urgentTitle);
   return (
     <div class={done ? 'task-item done' : 'task-item'} role="listitem">
       <button
@@ -35,6 +39,7 @@ function TaskRowView({ task, model, history, onDelete }: Props) {
         {!history && (
           <button
             class={urgent ? 'icon-btn on' : 'icon-btn'}
+            ref={urgentButton}
             title={urgentTitle}
             aria-label={urgentTitle}
             onClick={() => void model.toggleUrgent(task)}
