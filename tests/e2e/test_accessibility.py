@@ -228,6 +228,51 @@ class Accessibility(unittest.TestCase):
                          {k: row["extents"] for k, row in before.items()})
 
 
+    def tooltip(self):
+        """The shown tooltip's pixels, or None while none shows. The tooltip is a window of the
+        program's own, outside the accessible tree: what it says is told by how it looks."""
+        for wid in self.desktop.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                     APP], check=False).split():
+            if "TOOLTIP" in (self.desktop.xprop(wid, "_NET_WM_WINDOW_TYPE") or ""):
+                info = self.desktop.window_info(wid)
+                if info["map_state"] == "IsViewable":
+                    return self.desktop.pixels(info["x"], info["y"], info["width"], info["height"])
+        return None
+
+    def settled_tooltip(self, wanted, what):
+        """Waits for a tooltip that `wanted` accepts and that has come to rest; returns it."""
+        last = [None]
+
+        def check():
+            now = self.tooltip()
+            settled = now is not None and now == last[0] and wanted(now)
+            last[0] = now
+            return settled
+
+        wait_until(check, interval=0.3, what=what)
+        return last[0]
+
+    def test_tooltips_follow_the_title_under_a_resting_pointer(self):
+        for role, first_title in (("toggle button", PIN_NONE), ("push button", "查看已完成历史")):
+            with self.subTest(button=first_title):
+                nodes = self.wait_page(lambda n: find(n, role, first_title), first_title)
+                x, y, width, height = find(nodes, role, first_title)[0]["extents"]
+                centre = (x + width // 2, y + height // 2)
+                self.desktop.move_pointer(centre[0] - 3, centre[1])
+                self.desktop.move_pointer(*centre)
+                shown = [self.settled_tooltip(lambda t: True, f"the tooltip of {first_title}")]
+                # The pin goes round its three modes back to the first; the history button
+                # goes to the history and back. The pointer never moves meanwhile.
+                for _ in range(3 if role == "toggle button" else 2):
+                    self.desktop.run(["xdotool", "click", "1"], seat=True)
+                    shown.append(self.settled_tooltip(lambda t: t != shown[-1],
+                                                      "the tooltip of the new title"))
+                self.assertEqual(shown[-1], shown[0])
+                self.assertEqual(len(set(shown)), len(shown) - 1)
+                self.desktop.move_pointer(centre[0], centre[1] + 200)
+                wait_until(lambda: self.tooltip() is None, what="the tooltip to go")
+
+
 def rows_by_task(nodes):
     """The list items by their task's text: their extents and where their text starts."""
     rows = {}
