@@ -2,8 +2,8 @@
 on, its accessible tree read over AT-SPI, keys pressed on the X display."""
 
 import json
+import sqlite3
 import subprocess
-import sys
 import time
 import unittest
 from pathlib import Path
@@ -113,7 +113,6 @@ class Accessibility(unittest.TestCase):
             raise AssertionError(f"the focus is on {seen[0]}, not {expected}") from error
 
     def rows(self, query):
-        import sqlite3
         db = sqlite3.connect(f"file:{self.db_file}?mode=ro", uri=True)
         try:
             return db.execute(query).fetchall()
