@@ -25,6 +25,8 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-color-emoji
   # the tray's tests: an XEmbed tray, and the bus helpers' GObject bindings
   trayer python3-gi
+  # the accessibility test: the accessibility bus and the client that reads the program's tree
+  at-spi2-core gir1.2-atspi-2.0
   # the Debian package and its checks: Debian's own, the desktop entry's, the metainfo's, the
   # icon cache the installed package updates
   dpkg-dev file lintian desktop-file-utils appstream gtk-update-icon-cache

@@ -164,6 +164,61 @@ describe.each(['light', 'dark'] as const)('the %s scheme', (scheme) => {
   });
 });
 
+describe.each(['light', 'dark'] as const)('the keyboard focus in the %s scheme', (scheme) => {
+  // Where a focused control stands: the board, a hovered row or a chip, an active button.
+  const grounds = ['--panel', '--bg', '--accent-soft'];
+
+  it.each(['.icon-btn', '.checkbox', '.hist-clear', '.btn.danger', '.chip'])(
+    'rings a focused %s at 3:1 or more against every surface it stands on',
+    (selector) => {
+      const page = styledDocument(scheme, BOTH_VIEWS);
+      try {
+        page.focus(selector);
+        const look = page.style(selector);
+        expect([look.getPropertyValue('outline-style'), parseFloat(look.getPropertyValue('outline-width')) >= 2]).toEqual(['solid', true]);
+        const ring = rgba(look.getPropertyValue('outline-color'));
+        const ratios = grounds.map((g) => [g, contrast(ring, parts(schemes[scheme][g]).colour!) >= 3]);
+        expect(ratios).toEqual(grounds.map((g) => [g, true]));
+      } finally {
+        page.close();
+      }
+    },
+  );
+
+  it("keeps a row's hidden buttons rendered, so that Tab reaches them, and shows a section's clear button while it has the focus", () => {
+    const page = styledDocument(scheme, BOTH_VIEWS);
+    try {
+      const actions = page.style('.task-actions');
+      expect([actions.display, actions.visibility === 'hidden']).toEqual(['inline-flex', false]);
+      expect(page.style('.hist-clear').opacity).toBe('0');
+    } finally {
+      page.close();
+    }
+    // A fresh document: the first one keeps the styles it computed before the focus moved.
+    const focused = styledDocument(scheme, BOTH_VIEWS);
+    try {
+      focused.focus('.hist-clear');
+      expect(focused.style('.hist-clear').opacity).toBe('1');
+    } finally {
+      focused.close();
+    }
+  });
+});
+
+describe('task rows', () => {
+  it('start the text of a row without the urgent mark where a marked row starts it', () => {
+    const page = styledDocument('light', BOTH_VIEWS);
+    try {
+      const px = (selector: string, property: string) => parseFloat(page.style(selector).getPropertyValue(property)) || 0;
+      const marked = px('.urgent-dot', 'width') + px('.task-item', 'gap') + px('.task-item .task-content', 'margin-left');
+      const plain = px('.task-item.done .task-content', 'margin-left');
+      expect(plain).toBe(marked);
+    } finally {
+      page.close();
+    }
+  });
+});
+
 describe('switching to the dark scheme', () => {
   it('recolours every colour token and keeps every size', () => {
     const same = usedTokens.filter((name) => {

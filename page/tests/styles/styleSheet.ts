@@ -65,6 +65,8 @@ export function styledDocument(scheme: Scheme, body: string) {
       return win.getComputedStyle(element);
     },
     root: () => win.getComputedStyle(doc.documentElement),
+    /** Gives the keyboard focus to the first element matching `selector`. */
+    focus: (selector: string) => (doc.querySelector(selector) as unknown as { focus(): void } | null)?.focus(),
     close: () => win.close(),
   };
 }

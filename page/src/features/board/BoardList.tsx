@@ -1,15 +1,36 @@
-import { useMemo, useRef } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
-import { type BoardState, visibleHistorySections, visibleOpenTasks } from './boardState';
+import { type BoardState, type Tab, visibleHistorySections, visibleOpenTasks } from './boardState';
 import { HistorySection } from './HistorySection';
 import { TaskRow } from './TaskRow';
 import { useHistoryWindow } from './useHistoryWindow';
 
-// One list element for both tabs and every reload, so its scroll position survives a refresh.
+/** A row that a key sent away: the row at its place takes the focus once it has gone. */
+interface Leaving {
+  index: number;
+  rows: number;
+}
+
+const rowsOf = (list: HTMLElement) => [...list.querySelectorAll<HTMLElement>('.task-item')];
+const focusRow = (row: Element | undefined) => row?.querySelector<HTMLElement>('.checkbox')?.focus();
+
+// One list element for both tabs and every reload, so its scroll position survives a refresh; each
+// tab has its own position, given back when the tab is shown again.
 export function BoardList({ model, state }: { model: BoardModel; state: BoardState }) {
   const { tab, todayTasks, doneTasks, groups, selectedGroupId } = state;
   const list = useRef<HTMLDivElement>(null);
+  const scrolled = useRef<Record<Tab, number>>({ todo: 0, history: 0 });
+  const shownTab = useRef<Tab>(tab);
+  const leaving = useRef<Leaving | null>(null);
+
+  // Before the history window reads the scroll position for the rows it draws.
+  useLayoutEffect(() => {
+    shownTab.current = tab;
+    leaving.current = null;
+    if (list.current) list.current.scrollTop = scrolled.current[tab];
+  }, [tab]);
+
   // Recomputed only when their inputs change, so unchanged sections reach HistorySection as before.
   const openTasks = useMemo(() => visibleOpenTasks(state), [todayTasks, selectedGroupId]);
   const sections = useMemo(() => visibleHistorySections(state), [groups, doneTasks, selectedGroupId]);
@@ -17,6 +38,46 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
   const { ranges, rowHeight } = useHistoryWindow(list, counts, tab === 'history');
   const removeTodo = useMemo(() => (task: Task) => void model.removeTodoTask(task), [model]);
   const askDeleteDone = useMemo(() => (task: Task) => model.askConfirm({ kind: 'history-task', task }), [model]);
+
+  // A row completed or deleted from the keyboard takes the focus with it; the next row gets it.
+  useLayoutEffect(() => {
+    const gone = leaving.current;
+    if (!gone || !list.current) return;
+    const rows = rowsOf(list.current);
+    if (rows.length === gone.rows) return;
+    leaving.current = null;
+    const at = document.activeElement;
+    if (at && at !== document.body) return;
+    focusRow(rows[Math.min(gone.index, rows.length - 1)]);
+  });
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    const element = list.current;
+    const row = (e.target as Element).closest('.task-item');
+    if (!element || !row || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const rows = rowsOf(element);
+    const index = rows.indexOf(row as HTMLElement);
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      focusRow(rows[index + (e.key === 'ArrowDown' ? 1 : -1)]);
+    } else if (e.key === 'Delete') {
+      e.preventDefault();
+      leaving.current = { index, rows: rows.length };
+      row.querySelector<HTMLElement>('.danger')?.click();
+    }
+  };
+
+  // A click with no pointer behind it (detail 0) came from Enter or Space on a row's button.
+  const onClick = (e: MouseEvent) => {
+    const row = (e.target as Element).closest('.task-item');
+    if (!list.current || !row || e.detail !== 0) return;
+    const rows = rowsOf(list.current);
+    leaving.current = { index: rows.indexOf(row as HTMLElement), rows: rows.length };
+  };
+
+  const onScroll = () => {
+    if (list.current) scrolled.current[shownTab.current] = list.current.scrollTop;
+  };
 
   let content;
   if (tab === 'todo') {
@@ -46,7 +107,14 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
       );
   }
   return (
-    <div class="list" ref={list}>
+    <div
+      class="list"
+      ref={list}
+      role={tab === 'todo' && openTasks.length > 0 ? 'list' : undefined}
+      onKeyDown={onKeyDown}
+      onClick={onClick}
+      onScroll={onScroll}
+    >
       {content}
     </div>
   );

@@ -21,8 +21,8 @@ function Space({ rows, rowHeight }: { rows: number; rowHeight: number }) {
 function HistorySectionView({ section, rows, rowHeight, model, onDelete }: Props) {
   const { groupId, name, color, tasks } = section;
   return (
-    <div class="hist-section">
-      <div class="hist-head">
+    <div class="hist-section" role="list" aria-label={name}>
+      <div class="hist-head" role="presentation">
         <span class="dot" style={{ background: color ?? 'var(--text-2)' }} />
         <span class="hist-name">{name}</span>
         <span class="hist-count">{tasks.length}</span>

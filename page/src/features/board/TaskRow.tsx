@@ -1,6 +1,8 @@
 import { memo } from 'preact/compat';
+import { useRef } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
+import { useTooltipFollows } from './useTooltipFollows';
 
 interface Props {
   task: Task;
@@ -10,19 +12,26 @@ interface Props {
   onDelete: (task: Task) => void;
 }
 
+// Glyph buttons are named by their titles: a screen reader would otherwise read the glyph.
 function TaskRowView({ task, model, history, onDelete }: Props) {
   const done = task.done === 1;
   const urgent = task.urgent === 1;
+  const urgentTitle = urgent ? '取消紧急' : '标记紧急';
+  const urgentButton = useRef<HTMLButtonElement>(null);
+  useTooltipFollows(urgentButton, urgentTitle);
   return (
-    <div class={done ? 'task-item done' : 'task-item'}>
+    <div class={done ? 'task-item done' : 'task-item'} role="listitem">
       <button
         class={done ? 'checkbox checked' : 'checkbox'}
+        role="checkbox"
+        aria-checked={done}
+        aria-label={task.content}
         title={done ? '标记未完成' : '标记完成'}
         onClick={() => void model.toggleDone(task)}
       >
         {done ? '✓' : ''}
       </button>
-      {urgent && <span class="urgent-dot" title="紧急" />}
+      {urgent && <span class="urgent-dot" title="紧急" role="img" aria-label="紧急" />}
       <span class="task-content" title={task.content}>
         {task.content}
       </span>
@@ -30,13 +39,15 @@ function TaskRowView({ task, model, history, onDelete }: Props) {
         {!history && (
           <button
             class={urgent ? 'icon-btn on' : 'icon-btn'}
-            title={urgent ? '取消紧急' : '标记紧急'}
+            ref={urgentButton}
+            title={urgentTitle}
+            aria-label={urgentTitle}
             onClick={() => void model.toggleUrgent(task)}
           >
             ⚡
           </button>
         )}
-        <button class="icon-btn danger" title="删除" onClick={() => onDelete(task)}>
+        <button class="icon-btn danger" title="删除" aria-label="删除" onClick={() => onDelete(task)}>
           🗑
         </button>
       </div>

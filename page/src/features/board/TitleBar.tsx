@@ -1,5 +1,7 @@
+import { useRef } from 'preact/hooks';
 import type { BoardModel } from './boardModel';
 import type { Tab } from './boardState';
+import { useTooltipFollows } from './useTooltipFollows';
 
 const pinLooks: Record<string, { glyph: string; title: string }> = {
   none: { glyph: '📌', title: '普通窗口 → 点击切换为「始终置顶」' },
@@ -15,9 +17,18 @@ interface Props {
   pinMode: string;
 }
 
+// Glyph buttons are named by their titles, and the two switches tell whether they are on.
 export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
   const history = tab === 'history';
   const pin = Object.hasOwn(pinLooks, pinMode) ? pinLooks[pinMode] : undefined;
+  const historyTitle = history ? '返回待办列表' : '查看已完成历史';
+  const ghostTitle = clickThrough ? '鼠标穿透中（鼠标移到标题栏点击可取消）' : '鼠标穿透';
+  const clock = useRef<HTMLButtonElement>(null);
+  const ghost = useRef<HTMLButtonElement>(null);
+  const pinButton = useRef<HTMLButtonElement>(null);
+  useTooltipFollows(clock, historyTitle);
+  useTooltipFollows(ghost, ghostTitle);
+  useTooltipFollows(pinButton, pin?.title);
   return (
     <div class="titlebar" data-drag-region="true">
       <span class="app-title" data-drag-region="true">
@@ -27,14 +38,19 @@ export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
       <span class="flex-spacer" data-drag-region="true" />
       <button
         class={history ? 'icon-btn on' : 'icon-btn'}
-        title={history ? '返回待办列表' : '查看已完成历史'}
+        ref={clock}
+        title={historyTitle}
+        aria-label={historyTitle}
         onClick={() => model.toggleTab()}
       >
         🕘
       </button>
       <button
         class={clickThrough ? 'icon-btn on' : 'icon-btn'}
-        title={clickThrough ? '鼠标穿透中（鼠标移到标题栏点击可取消）' : '鼠标穿透'}
+        ref={ghost}
+        title={ghostTitle}
+        aria-label={ghostTitle}
+        aria-pressed={clickThrough}
         onClick={() => void model.toggleClickThrough()}
       >
         👻
@@ -44,7 +60,10 @@ export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
       <button
         key={pin ? 'pin' : 'pin-unknown'}
         class={pinMode === 'none' ? 'icon-btn' : 'icon-btn on'}
+        ref={pinButton}
         title={pin?.title}
+        aria-label={pin?.title ?? '窗口方式'}
+        aria-pressed={pinMode !== 'none'}
         onClick={() => void model.cyclePinMode()}
       >
         {pin?.glyph}
