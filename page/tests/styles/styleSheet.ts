@@ -65,6 +65,7 @@ export function styledDocument(scheme: Scheme, body: string) {
       return win.getComputedStyle(element);
     },
     root: () => win.getComputedStyle(doc.documentElement),
+    doc,
     close: () => win.close(),
   };
 }
