@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { TaskGroup } from '../../../src/lib/store/types';
+import { unhandled } from '../../support/unhandled';
 import { type Board, home, openBoard, settle, work } from './boardFixture';
 
 afterEach(cleanup);
@@ -12,19 +13,9 @@ const click = async (el: Element | null) => {
   await settle();
 };
 
-/** The page's unhandled rejections while `run` runs: the path to the error overlay. */
-async function unhandled(run: () => Promise<void>): Promise<string[]> {
-  const seen: unknown[] = [];
-  const listener = (reason: unknown) => seen.push(reason);
-  process.on('unhandledRejection', listener);
-  try {
-    await run();
-    await settle();
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  } finally {
-    process.off('unhandledRejection', listener);
-  }
-  return seen.map((e) => (e as Error).message);
+/** The messages that went on to the error overlay while `run` ran. */
+async function toOverlay(run: () => Promise<void>): Promise<string[]> {
+  return (await unhandled(run)).map((e) => (e as Error).message);
 }
 
 async function typeNewGroup(b: Board, name: string) {
@@ -41,7 +32,7 @@ describe('a new group whose save fails', () => {
     const b = await openBoard((d) => (d.groups = [work]));
     b.fail('addGroup', DUPLICATE);
     let input: HTMLInputElement | undefined;
-    const reached = await unhandled(async () => {
+    const reached = await toOverlay(async () => {
       input = await typeNewGroup(b, ' 工作 ');
     });
 
@@ -63,7 +54,7 @@ describe('a new group whose save fails', () => {
   it('for any other reason reaches the overlay with its own text and shows nothing at the input', async () => {
     const b = await openBoard();
     b.fail('addGroup', 'error returned from database: (code: 5) database is locked');
-    const reached = await unhandled(async () => void (await typeNewGroup(b, '学习')));
+    const reached = await toOverlay(async () => void (await typeNewGroup(b, '学习')));
     expect(reached).toEqual(['error returned from database: (code: 5) database is locked']);
     expect(screen.queryByRole('alert')).toBeNull();
     expect(b.$<HTMLInputElement>('.chip-input')?.value).toBe('学习');

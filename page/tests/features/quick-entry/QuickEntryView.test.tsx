@@ -8,6 +8,7 @@ import { DOCKED_ATTRIBUTE, DOCKED_STYLE, OVERLAY_ID, OVERLAY_STYLE, showErrorOve
 import { PageProvider } from '../../../src/lib/page/PageContext';
 import { fakeTransport } from '../../support/fakeTransport';
 import { storeWith } from '../../support/storeWith';
+import { unhandled } from '../../support/unhandled';
 
 afterEach(cleanup);
 
@@ -52,20 +53,6 @@ function mountEntry(settings: Record<string, string> = {}) {
     type: (text: string) => fireEvent.input(input, { target: { value: text } }),
     key: (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(input, { key, ...init }),
   };
-}
-
-/** Collects the page's unhandled rejections while `run` runs: that is the path to the overlay. */
-async function unhandled(run: () => Promise<void>): Promise<unknown[]> {
-  const seen: unknown[] = [];
-  const listener = (reason: unknown) => seen.push(reason);
-  process.on('unhandledRejection', listener);
-  try {
-    await run();
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  } finally {
-    process.off('unhandledRejection', listener);
-  }
-  return seen;
 }
 
 describe('QuickEntryView', () => {
