@@ -22,9 +22,11 @@ ENTRY_SIZE = (340, 68)
 ADD_CHIP = (313, 58)
 CHIP_Y = 58
 CHIPS_RECT = (12, 46, 280, 24)
+LAST_CHIP_END_RECT = (282, 55, 8, 6)  # inside the last chip's face, right of its name
 UNDER_INPUT_RECT = (150, 72, 190, 30)  # where the input's message shows, over the first row
 
 ERROR_RED = "#e03131"
+CHIP_BG = "#f5f6f8"
 
 # Six groups, the second with a name far longer than a chip: together far wider than the bar.
 GROUPS = [(1, "工作"), (2, "一个非常非常长的分组名称用来看看会不会被截断"), (3, "学习"), (4, "运动"),
@@ -48,14 +50,15 @@ class OverflowingChips(Session):
 
     def test_the_plain_wheel_scrolls_to_the_last_chip(self):
         self.snap("chips-start")
-        before = self.desktop.pixels(*self.at(CHIPS_RECT[:2]), *CHIPS_RECT[2:])
         self.desktop.move_pointer(*self.at((150, CHIP_Y)))
-        for _ in range(3):
-            self.desktop.run(["xdotool", "click", "5"], seat=True)  # the wheel turned down
-            wait_until(lambda: self.desktop.stable(*self.at(CHIPS_RECT[:2]), *CHIPS_RECT[2:]),
-                       what="the chips to come to rest")
-        self.assertNotEqual(self.desktop.pixels(*self.at(CHIPS_RECT[:2]), *CHIPS_RECT[2:]), before,
-                            "the chips moved under the wheel")
+
+        def turned_to_the_end():
+            self.desktop.run(["xdotool", "click", "5"], seat=True)  # the wheel, one notch down
+            # The last chip's face shows whole at the end of the bar, where it fades while more
+            # chips lie beyond.
+            return self.colours(LAST_CHIP_END_RECT).get(CHIP_BG, 0) >= 40
+
+        wait_until(turned_to_the_end, what="the wheel to bring the last chip whole into sight")
         self.snap("chips-scrolled")
         # The last chip now ends the part that scrolls: a click at its end selects it.
         self.click((CHIPS_RECT[0] + CHIPS_RECT[2] - 20, CHIP_Y))
@@ -121,11 +124,12 @@ class QuickEntryBand(Session):
 
     @staticmethod
     def band_height(rows):
-        """How many rows from the top are mostly the band's red."""
+        """How many rows from the top are the band's: red at least under a quarter of the row
+        (its text and the text's anti-aliased edges take the rest)."""
         red = tuple(int(ERROR_RED[i:i + 2], 16) for i in (1, 3, 5))
         count = 0
         for row in rows:
-            if sum(1 for p in row if p == red) < len(row) // 2:
+            if sum(1 for p in row if p == red) < len(row) // 4:
                 break
             count += 1
         return count
