@@ -1,6 +1,6 @@
 // A text past the limit typed or pasted into any of the page's three inputs, on the real store
-// and bridge: refused with a short message in the overlay, the text kept in its input, and
-// nothing stored, neither whole nor cut.
+// and bridge: refused with a short message (at the new-group input, elsewhere in the overlay), the
+// text kept in its input, and nothing stored, neither whole nor cut.
 import { cleanup, fireEvent, render, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { BoardView } from '../../src/features/board/BoardView';
@@ -61,6 +61,7 @@ async function stored(): Promise<string[]> {
 }
 
 const overlay = () => document.getElementById(OVERLAY_ID)?.textContent ?? null;
+const atInput = () => document.querySelector('[role="alert"]')?.textContent ?? null;
 
 describe('a text past the limit', () => {
   const showInOverlay = (reason: unknown) => showErrorOverlay(rejectionMessage(reason));
@@ -76,8 +77,11 @@ describe('a text past the limit', () => {
       fireEvent.input(input, { target: { value: text } });
       fireEvent.keyDown(input, { key: 'Enter' });
 
-      await waitFor(() => expect(overlay()).not.toBeNull(), patiently);
-      expect(overlay()).toBe(`内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${count} 字。`);
+      // The new-group input tells it where the name was typed; the other two through the overlay.
+      const told = where === 'new group' ? atInput : overlay;
+      await waitFor(() => expect(told()).not.toBeNull(), patiently);
+      expect(told()).toBe(`内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${count} 字。`);
+      if (where === 'new group') expect(overlay()).toBeNull();
       expect(input.isConnected).toBe(true);
       expect(input.value).toBe(text);
       expect(await stored()).toEqual([]);

@@ -257,7 +257,8 @@ describe('the style sheet', () => {
       'banner-close', 'group-bar', 'chip', 'dot', 'chip-add', 'chip-input', 'list', 'task-item', 'checkbox',
       'checked', 'urgent-dot', 'task-content', 'task-actions', 'done', 'empty', 'hist-section', 'hist-head',
       'hist-name', 'hist-count', 'hist-clear', 'composer', 'modal-mask', 'modal', 'modal-text', 'modal-actions',
-      'btn', 'entry-wrap', 'entry-input',
+      'btn', 'entry-wrap', 'entry-input', 'group-chips', 'more-before', 'more-after', 'chip-name', 'chip-input-wrap',
+      'chip-problem',
     ];
     const css = styleSheetText();
     const unstyled = classes.filter((name) => !new RegExp(`\\.${name}(?![\\w-])`).test(css));

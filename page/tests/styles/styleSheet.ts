@@ -67,6 +67,7 @@ export function styledDocument(scheme: Scheme, body: string) {
     root: () => win.getComputedStyle(doc.documentElement),
     /** Gives the keyboard focus to the first element matching `selector`. */
     focus: (selector: string) => (doc.querySelector(selector) as unknown as { focus(): void } | null)?.focus(),
+    doc,
     close: () => win.close(),
   };
 }

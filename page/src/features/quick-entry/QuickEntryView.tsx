@@ -1,10 +1,12 @@
 // The quick-entry window's view: one line that files a task into the board's selected group.
-import { useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
+import { DOCKED_ATTRIBUTE } from '../../lib/overlay/errorOverlay';
 import { useQuickEntry } from './useQuickEntry';
 
 export function QuickEntryView() {
   const input = useRef<HTMLInputElement>(null);
   const { model, state } = useQuickEntry(input);
+  useDockedOverlay();
   return (
     <div class="entry-wrap" data-drag-region="true">
       <input
@@ -32,4 +34,14 @@ function keepFocus(input: HTMLInputElement): void {
     const now = doc.activeElement;
     if (input.isConnected && (now === null || now === doc.body)) input.focus();
   }, 0);
+}
+
+// One line high, the window has no room for a band over the bar: a failure's band takes its top and
+// pushes the bar down instead (see quick-entry.css).
+function useDockedOverlay(): void {
+  useLayoutEffect(() => {
+    const root = document.documentElement;
+    root.setAttribute(DOCKED_ATTRIBUTE, '');
+    return () => root.removeAttribute(DOCKED_ATTRIBUTE);
+  }, []);
 }

@@ -11,6 +11,19 @@ export const OVERLAY_STYLE =
 
 export const OVERLAY_TITLE = '点击关闭';
 
+/** Set on the root element by a view too short for a band over it: the band then takes the top
+ * of the page's column and the view keeps the rest, so neither covers the other. */
+export const DOCKED_ATTRIBUTE = 'data-overlay-docked';
+
+// The same band in the flow: the view's style sheet lays the body out as a column, the band first.
+// Its height is what the message needs, up to what the view leaves it, and it scrolls beyond.
+export const DOCKED_STYLE =
+  'position:relative;order:-1;flex:0 1 auto;min-height:0;z-index:9999;background:#e03131;color:#fff;' +
+  'font:12px/1.5 Consolas,monospace;padding:3px 10px;white-space:pre-wrap;word-break:break-all;' +
+  'overflow:auto;cursor:pointer';
+
+const styleFor = (doc: Document) => (doc.documentElement.hasAttribute(DOCKED_ATTRIBUTE) ? DOCKED_STYLE : OVERLAY_STYLE);
+
 /** Shows `message` in the overlay, replacing whatever it showed before. */
 export function showErrorOverlay(message: string, doc: Document = document): void {
   console.error(message);
@@ -18,12 +31,12 @@ export function showErrorOverlay(message: string, doc: Document = document): voi
   if (!band) {
     band = doc.createElement('div');
     band.id = OVERLAY_ID;
-    band.setAttribute('style', OVERLAY_STYLE);
     band.title = OVERLAY_TITLE;
     const created = band;
     created.addEventListener('click', () => created.remove());
     doc.body.append(created);
   }
+  band.setAttribute('style', styleFor(doc));
   band.textContent = message;
 }
 

@@ -1,3 +1,5 @@
+import { PlainFailure } from './failures';
+
 // The longest text a task or a group name may hold. Far past any real task, yet well below the
 // web engine's own input limit (524,288), which cuts a longer paste without a word: a text that
 // long was pasted by mistake or already cut, and is refused whole rather than stored cut.
@@ -15,5 +17,5 @@ export function checkTextLength(text: string): void {
   // UTF-16 units are never fewer than characters: most texts need no count at all.
   if (text.length <= MAX_TEXT_CHARS) return;
   const count = charCount(text);
-  if (count > MAX_TEXT_CHARS) throw new Error(`内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${count} 字。`);
+  if (count > MAX_TEXT_CHARS) throw new PlainFailure(`内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${count} 字。`);
 }

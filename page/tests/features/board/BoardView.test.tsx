@@ -82,12 +82,12 @@ describe('roll-over banner', () => {
 describe('group bar', () => {
   it('shows "全部", the groups in order with their colour, and the add chip; a click selects', async () => {
     const b = await openBoard((d) => (d.groups = [work, home]));
-    const chips = () => b.$$('.group-bar > .chip');
-    expect(chips().map((c) => [text(c), c.className, c.getAttribute('title')])).toEqual([
-      ['全部', 'chip on', null],
-      ['工作', 'chip', '右键删除分组'],
-      ['家', 'chip', '右键删除分组'],
-      ['＋', 'chip chip-add', '新建分组'],
+    const chips = () => b.$$('.group-bar .chip');
+    expect(chips().map((c) => [text(c), c.className, c.getAttribute('title'), c.getAttribute('aria-label')])).toEqual([
+      ['全部', 'chip on', null, null],
+      ['工作', 'chip', '工作\n右键删除分组', null],
+      ['家', 'chip', '家\n右键删除分组', null],
+      ['＋', 'chip chip-add', null, '新建分组'],
     ]);
     expect(b.$$('.chip .dot').map((d) => d.style.background)).toEqual([work.color, home.color].map(rgb));
 

@@ -39,9 +39,10 @@ export function fakeStore() {
   };
   const log: string[] = [];
   let failing = '';
+  let failure = '';
   const call = async <T,>(name: string, args: unknown[], answer: () => T): Promise<T> => {
     log.push(`${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
-    if (name === failing) throw new Error(`${name} failed`);
+    if (name === failing) throw new Error(failure || `${name} failed`);
     return answer();
   };
   // Reads hand out fresh copies, as the bridge does.
@@ -64,8 +65,10 @@ export function fakeStore() {
     store,
     data,
     log,
-    fail(name: string) {
+    /** From now on `name` fails, with `message` or else "<name> failed". */
+    fail(name: string, message = '') {
       failing = name;
+      failure = message;
     },
   };
 }

@@ -4,9 +4,11 @@ import type { QuickEntryStore } from '../../../src/features/quick-entry/quickEnt
 import { QuickEntryView } from '../../../src/features/quick-entry/QuickEntryView';
 import { createHost } from '../../../src/lib/host/channel';
 import { FOCUS_EVENT } from '../../../src/lib/host/events';
+import { DOCKED_ATTRIBUTE, DOCKED_STYLE, OVERLAY_ID, OVERLAY_STYLE, showErrorOverlay } from '../../../src/lib/overlay/errorOverlay';
 import { PageProvider } from '../../../src/lib/page/PageContext';
 import { fakeTransport } from '../../support/fakeTransport';
 import { storeWith } from '../../support/storeWith';
+import { unhandled } from '../../support/unhandled';
 
 afterEach(cleanup);
 
@@ -51,20 +53,6 @@ function mountEntry(settings: Record<string, string> = {}) {
     type: (text: string) => fireEvent.input(input, { target: { value: text } }),
     key: (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(input, { key, ...init }),
   };
-}
-
-/** Collects the page's unhandled rejections while `run` runs: that is the path to the overlay. */
-async function unhandled(run: () => Promise<void>): Promise<unknown[]> {
-  const seen: unknown[] = [];
-  const listener = (reason: unknown) => seen.push(reason);
-  process.on('unhandledRejection', listener);
-  try {
-    await run();
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  } finally {
-    process.off('unhandledRejection', listener);
-  }
-  return seen;
 }
 
 describe('QuickEntryView', () => {
@@ -177,5 +165,26 @@ describe('QuickEntryView', () => {
     expect(seen.map((r) => (r as Error).message)).toEqual([`${name} failed`]);
     expect(e.input.value).toBe('do not lose me');
     expect(e.commands()).toEqual([]);
+  });
+});
+
+describe('a failure shown in the quick entry', () => {
+  it('docks the band above the bar while the view is up, and no longer once it is gone', async () => {
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      const e = mountEntry();
+      expect(document.documentElement.hasAttribute(DOCKED_ATTRIBUTE)).toBe(true);
+      showErrorOverlay('error returned from database: (code: 1) no such table: tasks');
+      expect(document.getElementById(OVERLAY_ID)?.getAttribute('style')).toBe(DOCKED_STYLE);
+
+      e.view.unmount();
+      expect(document.documentElement.hasAttribute(DOCKED_ATTRIBUTE)).toBe(false);
+      showErrorOverlay('later');
+      expect(document.getElementById(OVERLAY_ID)?.getAttribute('style')).toBe(OVERLAY_STYLE);
+    } finally {
+      console.error = quiet;
+      document.getElementById(OVERLAY_ID)?.remove();
+    }
   });
 });

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  DOCKED_ATTRIBUTE,
+  DOCKED_STYLE,
   installErrorOverlay,
   OVERLAY_STYLE,
   rejectionMessage,
@@ -22,6 +24,7 @@ beforeEach(() => {
 afterEach(() => {
   consoleError.mockRestore();
   document.body.innerHTML = '';
+  document.documentElement.removeAttribute(DOCKED_ATTRIBUTE);
 });
 
 describe('showErrorOverlay', () => {
@@ -141,5 +144,36 @@ describe('the triggers', () => {
     window.dispatchEvent(rejection('early'));
     expect(bands()).toEqual([]);
     expect(consoleError).not.toHaveBeenCalled();
+  });
+});
+
+describe('in a view that docks the band', () => {
+  const declarations = (style: string) => new Map(style.split(';').map((d) => d.split(/:(.*)/s) as [string, string]));
+
+  it('takes the top of the page\'s column instead of lying over the view, with the same look', () => {
+    document.documentElement.setAttribute(DOCKED_ATTRIBUTE, '');
+    showErrorOverlay('error returned from database: (code: 1) no such table: tasks');
+
+    const [band] = bands();
+    expect(band.getAttribute('style')).toBe(DOCKED_STYLE);
+    const [docked, over] = [declarations(DOCKED_STYLE), declarations(OVERLAY_STYLE)];
+    expect([docked.get('position'), docked.get('order'), docked.has('max-height'), docked.get('overflow')]).toEqual([
+      'relative',
+      '-1',
+      false,
+      'auto',
+    ]);
+    for (const look of ['background', 'color', 'font', 'white-space', 'word-break', 'cursor']) {
+      expect([look, docked.get(look)]).toEqual([look, over.get(look)]);
+    }
+    expect(band.title).toBe('点击关闭');
+  });
+
+  it('lies over the page again once the view stops docking it', () => {
+    document.documentElement.setAttribute(DOCKED_ATTRIBUTE, '');
+    showErrorOverlay('first');
+    document.documentElement.removeAttribute(DOCKED_ATTRIBUTE);
+    showErrorOverlay('second');
+    expect(bands().map((b) => [b.textContent, b.getAttribute('style')])).toEqual([['second', OVERLAY_STYLE]]);
   });
 });
