@@ -56,6 +56,7 @@ bench: build
 	@cmake --build --preset default --target board_bench_page
 	@python3 bench/board_refresh.py
 	@python3 bench/quick_entry.py
+	@python3 bench/click_through_cpu.py
 
 # The Debian package of the default build (optimised, with debug information stripped).
 package: setup

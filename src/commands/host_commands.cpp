@@ -34,6 +34,12 @@ void set_pin_mode(const HostCommandParts& parts, const json& args, const Command
   if (!mode) return;
   Window* board = parts.shell.find_window(kBoardLabel);
   if (board == nullptr) return reply.reject(kNoBoard);
+  if (pin_effect(*mode) == pin_effect(parts.pin_state.get())) {
+    // The page sends its stored mode again at every refresh. That is no change, and must neither
+    // end the click-through the user turned on nor push a board the user works in to the bottom.
+    parts.pin_state.set(*mode);
+    return reply.resolve(nullptr);
+  }
   if (auto topmost = parts.requests.set_topmost(*board, *mode == "top"); !topmost.is_ok()) {
     return reply.reject(topmost.message());
   }

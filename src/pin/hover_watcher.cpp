@@ -1,13 +1,17 @@
 #include "pin/hover_watcher.h"
 
+#include <cmath>
 #include <system_error>
 #include <thread>
 
 namespace quillet {
 
-bool in_title_strip(PixelPoint p, PixelRect frame) {
+bool in_title_strip(PixelPoint p, PixelRect frame, double scale) {
+  // A scale the system could not give counts as none, rather than a strip of no height.
+  if (!std::isfinite(scale) || scale <= 0) scale = 1;
   const int right = frame.x + frame.width;
-  return p.x >= frame.x && p.x <= right && p.y >= frame.y && p.y <= frame.y + kTitleStripHeight;
+  const auto height = static_cast<int>(std::lround(kTitleStripHeight * scale));
+  return p.x >= frame.x && p.x <= right && p.y >= frame.y && p.y <= frame.y + height;
 }
 
 void run_hover_watcher(const HoverWatcherDeps& deps, PointerProbe& probe) {
@@ -18,7 +22,8 @@ void run_hover_watcher(const HoverWatcherDeps& deps, PointerProbe& probe) {
       for (;;) {
         const auto pointer = probe.pointer();
         const auto frame = probe.board_frame();
-        const bool inside = pointer && frame && in_title_strip(*pointer, *frame);
+        const bool inside =
+            pointer && frame && in_title_strip(*pointer, *frame, probe.board_scale());
         if (inside != previous_inside) {
           deps.request_passthrough(!inside);
           previous_inside = inside;

@@ -12,12 +12,14 @@
 namespace quillet {
 
 // The strip at the top of the board that keeps taking the mouse while click-through is on, so
-// that its button can be reached.
+// that its button can be reached. Logical pixels, the page's own: the strip covers the same part
+// of the title bar at any scale.
 inline constexpr int kTitleStripHeight = 44;
 inline constexpr std::chrono::milliseconds kHoverPollPeriod{80};
 
-// Both ends included on both axes, like the system's own rectangle edges.
-bool in_title_strip(PixelPoint pointer, PixelRect frame);
+// `pointer` and `frame` in physical pixels, `scale` physical per logical. Both ends included on
+// both axes, like the system's own rectangle edges.
+bool in_title_strip(PixelPoint pointer, PixelRect frame, double scale = 1);
 
 struct HoverWatcherDeps {
   ClickThroughFlags* flags = nullptr;

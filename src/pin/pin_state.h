@@ -3,8 +3,19 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace quillet {
+
+// What a pin mode does to the board. Only "top" and "desktop", byte for byte, do anything; every
+// other text, the empty one included, leaves an ordinary window.
+enum class PinEffect { Ordinary, Top, Desktop };
+
+inline PinEffect pin_effect(std::string_view mode) {
+  if (mode == "top") return PinEffect::Top;
+  if (mode == "desktop") return PinEffect::Desktop;
+  return PinEffect::Ordinary;
+}
 
 // The board's current pin mode as last sent by its page: the empty text until then, which acts as
 // "none". Read from the event-loop thread and written by commands; the lock is never held while

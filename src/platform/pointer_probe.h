@@ -16,6 +16,8 @@ class PointerProbe {
   virtual std::optional<PixelPoint> pointer() = 0;
   // The board's rectangle including any frame; nothing when the window cannot be read.
   virtual std::optional<PixelRect> board_frame() = 0;
+  // Physical pixels per logical pixel of the board now (2 on a doubled display).
+  virtual double board_scale() = 0;
 };
 
 // Opens a probe; nothing when the window system cannot be reached. The probe may then be used

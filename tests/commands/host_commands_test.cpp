@@ -43,19 +43,20 @@ TEST_F(HostCommands, PinModeTransitions) {
   struct Step {
     const char* mode;
     std::vector<std::string> window_ops;
+    bool changes;  // a mode with another effect than the one before
   };
   const Step steps[] = {
-      {"none", {}},
-      {"top", {"keep_above on main"}},
-      {"top", {}},
-      {"desktop", {"keep_above off main", "lower main"}},
-      {"desktop", {"lower main"}},
-      {"top", {"keep_above on main"}},
-      {"none", {"keep_above off main"}},
-      {"desktop", {"lower main"}},
-      {"none", {}},
-      {"TOP", {}},
-      {"", {}},
+      {"none", {}, false},  // the empty text at start acts as "none" already
+      {"top", {"keep_above on main"}, true},
+      {"top", {}, false},
+      {"desktop", {"keep_above off main", "lower main"}, true},
+      {"desktop", {}, false},
+      {"top", {"keep_above on main"}, true},
+      {"none", {"keep_above off main"}, true},
+      {"desktop", {"lower main"}, true},
+      {"none", {}, true},
+      {"TOP", {}, false},
+      {"", {}, false},
   };
   for (const auto& step : steps) {
     rig.shell.journal.clear();
@@ -63,8 +64,12 @@ TEST_F(HostCommands, PinModeTransitions) {
     EXPECT_EQ(call("set_pin_mode", {{"mode", step.mode}}), "ok null") << step.mode;
     EXPECT_EQ(rig.shell.journal, step.window_ops) << step.mode;
     EXPECT_EQ(rig.pin_state.get(), step.mode);
-    // Every change ends click-through and tells the board so.
-    EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff));
+    // A change ends click-through and tells the board so; the same mode again does neither.
+    if (step.changes) {
+      EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff)) << step.mode;
+    } else {
+      EXPECT_THAT(rig.events.sent, IsEmpty()) << step.mode;
+    }
   }
 }
 
@@ -193,6 +198,30 @@ TEST_F(HostCommands, SettingAPinModeEndsClickThrough) {
   EXPECT_FALSE(rig.click_through.click_through_enabled);
   EXPECT_FALSE(rig.board().passthrough);
   EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff));
+}
+
+TEST_F(HostCommands, TheSameModeAgainKeepsClickThroughAndAChangeEndsIt) {
+  rig.probes.set(PixelPoint{5000, 5000}, PixelRect{0, 0, 340, 540});
+  ASSERT_EQ(call("set_pin_mode", {{"mode", "top"}}), "ok null");
+  ASSERT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
+  rig.events.sent.clear();
+  // The page's refreshes send the stored mode again, once a minute.
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    EXPECT_EQ(call("set_pin_mode", {{"mode", "top"}}), "ok null");
+  }
+  EXPECT_TRUE(rig.click_through.click_through_enabled);
+  EXPECT_TRUE(rig.click_through.hover_watcher_running);
+  EXPECT_TRUE(rig.board().passthrough);
+  EXPECT_THAT(rig.events.sent, IsEmpty());
+
+  for (const char* mode : {"desktop", "none"}) {
+    ASSERT_EQ(call("set_click_through", {{"enable", true}}), "ok null");
+    rig.events.sent.clear();
+    EXPECT_EQ(call("set_pin_mode", {{"mode", mode}}), "ok null");
+    EXPECT_FALSE(rig.click_through.click_through_enabled) << mode;
+    EXPECT_FALSE(rig.board().passthrough) << mode;
+    EXPECT_THAT(rig.events.sent, ElementsAre(kClickThroughOff)) << mode;
+  }
 }
 
 TEST_F(HostCommands, SetAutostartSwitchesStartOnLoginAndReportsItsFailures) {

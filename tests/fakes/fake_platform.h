@@ -80,6 +80,7 @@ class FakePointerProbes final : public PointerProbeSource {
     std::mutex mutex;
     std::optional<PixelPoint> pointer;
     std::optional<PixelRect> frame;
+    double scale = 1;
     int polls = 0;
     bool unreachable = false;
   };
@@ -104,6 +105,10 @@ class FakePointerProbes final : public PointerProbeSource {
     state_->pointer = pointer;
     state_->frame = frame;
   }
+  void set_scale(double scale) {
+    std::lock_guard lock(state_->mutex);
+    state_->scale = scale;
+  }
   int polls() {
     std::lock_guard lock(state_->mutex);
     return state_->polls;
@@ -121,6 +126,10 @@ class FakePointerProbes final : public PointerProbeSource {
     std::optional<PixelRect> board_frame() override {
       std::lock_guard lock(state_->mutex);
       return state_->frame;
+    }
+    double board_scale() override {
+      std::lock_guard lock(state_->mutex);
+      return state_->scale;
     }
 
    private:

@@ -32,6 +32,36 @@ TEST(TitleStrip, BothEndsCount) {
   }
 }
 
+TEST(TitleStrip, CoversTheSameLogicalHeightAtEveryScale) {
+  // The board of 340 x 540 logical pixels at (100, 50), as the system reports it at each scale.
+  struct Case {
+    double scale;
+    int y;  // physical rows below the frame's top
+    bool inside;
+  };
+  const Case cases[] = {
+      {1, 44, true},
+      {1, 45, false},
+      // Doubled: the 👻 button's lower half (logical rows 23 to 35) lies at physical 46 to 70.
+      {2, 60, true},
+      {2, 88, true},
+      {2, 89, false},
+      {1.5, 66, true},
+      {1.5, 67, false},
+      // No usable scale from the system: as at scale 1.
+      {0, 44, true},
+      {0, 45, false},
+      {-2, 45, false},
+  };
+  for (const auto& c : cases) {
+    const double size = c.scale > 0 ? c.scale : 1;  // a real window, whatever the scale says
+    const PixelRect frame{static_cast<int>(100 * size), static_cast<int>(50 * size),
+                          static_cast<int>(340 * size), static_cast<int>(540 * size)};
+    const PixelPoint p{frame.x + 10, frame.y + c.y};
+    EXPECT_EQ(in_title_strip(p, frame, c.scale), c.inside) << c.scale << " at " << c.y;
+  }
+}
+
 // Drives the watcher on the test's thread: each pause moves to the next scripted pointer, and the
 // script's end switches click-through off.
 class Watcher : public ::testing::Test {
@@ -77,6 +107,15 @@ TEST_F(Watcher, RequestsOnlyWhenThePointerCrossesTheStripsBorder) {
   // the end step makes the board take the mouse for good.
   EXPECT_THAT(requests, ElementsAre(false, true, false, true, false));
   EXPECT_FALSE(flags.hover_watcher_running);
+}
+
+TEST_F(Watcher, ReadsTheBoardsScaleFromTheProbe) {
+  // Doubled: the board at (200, 100) physical, the pointer on the lower half of the 👻 button.
+  probes.set_scale(2);
+  frame = PixelRect{200, 100, 680, 1080};
+  const PixelPoint button_lower_half{770, 160}, body{770, 600};
+  run({button_lower_half, body, button_lower_half});
+  EXPECT_THAT(requests, ElementsAre(false, true, false, false));
 }
 
 TEST_F(Watcher, PointerAwayFromTheStartMakesOneRequestThenRests) {

@@ -64,14 +64,18 @@ describe('a new group whose save fails', () => {
 describe('the chips for assistive technology', () => {
   it('name every chip and say which one is selected', async () => {
     const b = await openBoard((d) => (d.groups = [work, home]));
-    const pressed = () => screen.getAllByRole('button', { pressed: true }).map((c) => c.textContent);
+    const pressed = () =>
+      screen
+        .getAllByRole('button', { pressed: true })
+        .filter((c) => c.closest('.group-bar'))
+        .map((c) => c.textContent);
     expect(screen.getByRole('button', { name: '全部', pressed: true })).toBeTruthy();
     expect(screen.getByRole('button', { name: '工作', pressed: false })).toBeTruthy();
     expect(screen.getByRole('button', { name: '新建分组' }).textContent).toBe('＋');
 
     await click(screen.getByRole('button', { name: '家' }));
     expect(pressed()).toEqual(['家']);
-    expect(b.$$('[aria-pressed]').length).toBe(3);
+    expect(b.$$('.group-bar [aria-pressed]').length).toBe(3);
   });
 });
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/linux/glib/callback_guard.h"
-#include "platform/linux/window/input_shape.h"
 #include "platform/linux/hotkeys/late_keys.h"
+#include "platform/linux/window/input_shape.h"
 #include "platform/linux/window/window_facts.h"
 #include "platform/linux/window/window_setup.h"
 
@@ -26,6 +26,7 @@ GtkAppWindow::GtkAppWindow(const WindowConfig& window_config, WebKitWebView* vie
   g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
   if (!window_config.visible) place_hidden_window(window_, window_config);
@@ -182,6 +183,16 @@ void GtkAppWindow::on_realize(GtkWidget* widget, gpointer self) {
     GdkWindow* gdk = gtk_widget_get_window(widget);
     window->focus_.watch(gdk_x11_window_get_xid(gdk));
     set_window_functions(gdk, window->config_);
+    window->scale_->store(gdk_window_get_scale_factor(gdk));
+  });
+}
+
+void GtkAppWindow::on_scale_changed(GtkWidget* widget, GParamSpec*, gpointer self) {
+  auto* window = static_cast<GtkAppWindow*>(self);
+  guard_callback("window scale changed", [&] {
+    if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+      window->scale_->store(gdk_window_get_scale_factor(gdk));
+    }
   });
 }
 

@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/linux/window/focus_grab_watch.h"
 #include "platform/linux/hotkeys/key_catcher.h"
 #include "platform/linux/page/page_view.h"
+#include "platform/linux/window/focus_grab_watch.h"
 #include "platform/window_config.h"
 #include "platform/window_layer.h"
 
@@ -45,12 +47,15 @@ class GtkAppWindow final : public Window {
 
   WebKitWebView* web_view() const { return page_.view(); }
   GtkWindow* gtk_window() const { return window_; }
+  // Physical pixels per logical pixel, kept current for readers on other threads.
+  std::shared_ptr<const std::atomic<int>> shared_scale() const { return scale_; }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static void on_scale_changed(GtkWidget*, GParamSpec*, gpointer self);
 
   void emit(WindowEvent event);
   GdkWindow* native() const { return gtk_widget_get_window(GTK_WIDGET(window_)); }
@@ -62,6 +67,7 @@ class GtkAppWindow final : public Window {
   FocusGrabWatch focus_;  // the source of its focus events and of facts().focused
   PageView page_;
   std::optional<guint32> present_on_map_;  // the time of a focus request made before the map
+  std::shared_ptr<std::atomic<int>> scale_ = std::make_shared<std::atomic<int>>(1);
 };
 
 }  // namespace quillet

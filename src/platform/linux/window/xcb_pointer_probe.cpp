@@ -3,7 +3,9 @@
 #include <gdk/gdkx.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "base/owned_ptr.h"
@@ -22,8 +24,9 @@ using XcbConnection = OwnedPtr<xcb_connection_t, xcb_disconnect>;
 
 class XcbProbe final : public PointerProbe {
  public:
-  XcbProbe(XcbConnection connection, xcb_window_t root, xcb_window_t board)
-      : connection_(std::move(connection)), root_(root), board_(board) {
+  XcbProbe(XcbConnection connection, xcb_window_t root, xcb_window_t board,
+           std::shared_ptr<const std::atomic<int>> scale)
+      : connection_(std::move(connection)), root_(root), board_(board), scale_(std::move(scale)) {
     const char name[] = "_NET_FRAME_EXTENTS";
     const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 1, sizeof(name) - 1, name), nullptr));
@@ -49,6 +52,9 @@ class XcbProbe final : public PointerProbe {
     return rect;
   }
 
+  // GDK's own figure, which the X server does not know.
+  double board_scale() override { return scale_->load(); }
+
  private:
   xcb_connection_t* c() const { return connection_.get(); }
 
@@ -70,6 +76,7 @@ class XcbProbe final : public PointerProbe {
   XcbConnection connection_;
   xcb_window_t root_;
   xcb_window_t board_;
+  std::shared_ptr<const std::atomic<int>> scale_;
   xcb_atom_t frame_extents_ = XCB_ATOM_NONE;
 };
 
@@ -81,7 +88,9 @@ PointerProbeFactory XcbPointerProbes::for_window(Window& board) {
   const xcb_window_t xid = gdk != nullptr ? static_cast<xcb_window_t>(gdk_x11_window_get_xid(gdk))
                                           : xcb_window_t{XCB_WINDOW_NONE};
   const std::string display = gdk_display_get_name(gdk_display_get_default());
-  return [xid, display]() -> std::unique_ptr<PointerProbe> {
+  std::shared_ptr<const std::atomic<int>> scale = std::make_shared<std::atomic<int>>(1);
+  if (gtk != nullptr) scale = gtk->shared_scale();
+  return [xid, display, scale]() -> std::unique_ptr<PointerProbe> {
     int screen_number = 0;
     // xcb_connect never returns nothing: a failed connection is an object in an error state.
     XcbConnection connection(xcb_connect(display.c_str(), &screen_number));
@@ -90,7 +99,7 @@ PointerProbeFactory XcbPointerProbes::for_window(Window& board) {
     for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
     if (screens.rem == 0) return nullptr;
     const xcb_window_t root = screens.data->root;
-    return std::make_unique<XcbProbe>(std::move(connection), root, xid);
+    return std::make_unique<XcbProbe>(std::move(connection), root, xid, scale);
   };
 }
 
