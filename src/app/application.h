@@ -17,6 +17,7 @@
 #include "pin/hover_watcher.h"
 #include "pin/pin_state.h"
 #include "pin/window_requests.h"
+#include "place/place_keeper.h"
 #include "platform/hotkey_backend.h"
 #include "platform/main_thread.h"
 #include "platform/pointer_probe.h"
@@ -64,7 +65,9 @@ struct Application {
                  platform.autostart, [](int code) { std::exit(code); }}),
         window_rules(events, pin_state, requests),
         grant(config, platform.shell, platform.screen),
-        router({events, database, platform.main_thread, grant, dispatcher}) {}
+        router({events, database, platform.main_thread, grant, dispatcher}),
+        board_place(database, platform.main_thread, kTodoDatabase),
+        screen(platform.screen) {}
 
   // The parts the host commands act on.
   HostCommandParts command_parts() {
@@ -90,6 +93,8 @@ struct Application {
   WindowEventRules window_rules;
   WindowGrant grant;
   HostRouter router;
+  BoardPlaceKeeper board_place;
+  const Screen& screen;
   // Last: its thread uses the members above and is joined before they go.
   HoverWatcher hover_watcher{click_through};
   // Ends start-up as a failed set-up hook does, for a step of the hook that finishes later on the

@@ -1,22 +1,32 @@
 #include "app/assembly.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <iostream>
 
 #include "base/failure_report.h"
 #include "commands/host_commands.h"
+#include "place/board_place.h"
 
 namespace quillet {
 namespace {
 
 constexpr int kStartupFailed = 1;
 
-// Creates the windows in configuration order; the first failure stops the rest.
-Outcome create_windows(const ShellConfig& config, WebViewShell& shell) {
-  for (const auto& window_config : config.windows) {
+// The database answers a local read in milliseconds; a board that waits longer starts centred.
+constexpr std::chrono::seconds kPlaceReadLimit{2};
+
+// Creates the windows in configuration order, the board where the user left it; the first
+// failure stops the rest.
+Outcome create_windows(Application& app) {
+  const auto stored = app.board_place.read_stored(kPlaceReadLimit);
+  for (auto window_config : app.config.windows) {
     if (!window_config.create_at_startup) continue;
-    auto created = shell.create_window(window_config);
+    if (window_config.label == kBoardLabel && stored) {
+      place_board(window_config, *stored, app.screen.monitors());
+    }
+    auto created = app.shell.create_window(window_config);
     if (!created.is_ok()) return Outcome::error(created.message());
   }
   return Outcome::ok();
@@ -44,6 +54,9 @@ void handle_window_event(Application& app, Window& window, WindowEvent event) {
     case WindowEvent::PageLost:
     case WindowEvent::PageLoading:
       app.events.mark_unready(window.label());
+      break;
+    case WindowEvent::PlaceChanged:
+      if (window.label() == kBoardLabel) app.board_place.moved(window);
       break;
     case WindowEvent::CloseRequested:
       break;
@@ -87,8 +100,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   connect_application(app, diagnostics);
 
   const int code = shell.run([&] {
-    if (auto created = without_throwing([&] { return create_windows(config, shell); });
-        !created.is_ok()) {
+    if (auto created = without_throwing([&] { return create_windows(app); }); !created.is_ok()) {
       diagnostics << "Failed to setup app: " << created.message() << std::endl;
       shell.request_exit(kStartupFailed);
       return;
@@ -105,6 +117,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   });
   // Whatever answers after the loop has ended finds start-up over.
   app.fail_setup = [](const std::string&) {};
+  app.board_place.flush();
   app.actions.clean_up_at_exit();
   return code;
 }

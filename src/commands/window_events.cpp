@@ -22,6 +22,7 @@ void WindowEventRules::handle(Window& window, WindowEvent event) {
     case WindowEvent::FocusGained:
     case WindowEvent::PageLost:
     case WindowEvent::PageLoading:
+    case WindowEvent::PlaceChanged:
       break;
   }
 }

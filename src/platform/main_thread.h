@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace quillet {
@@ -9,6 +10,8 @@ class MainThreadPoster {
  public:
   virtual ~MainThreadPoster() = default;
   virtual void post(std::function<void()> work) = 0;
+  // Runs work on the event-loop thread once `delay` has passed; called on that thread.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 };
 
 }  // namespace quillet

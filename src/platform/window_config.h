@@ -13,6 +13,12 @@ struct LogicalSize {
   friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
 };
 
+struct LogicalPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const LogicalPoint&, const LogicalPoint&) = default;
+};
+
 enum class ColorTheme { FollowSystem, Light, Dark };
 
 // One window's fixed configuration.
@@ -24,6 +30,8 @@ struct WindowConfig {
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;
   bool centered = true;
+  // Where the window first appears when it is not centred.
+  std::optional<LogicalPoint> position;
   bool create_at_startup = true;
   bool visible = true;
   bool decorations = false;
@@ -36,6 +44,8 @@ struct WindowConfig {
   bool skip_taskbar = false;
   bool shadow = true;
   bool transparent = false;
+  // The radius of the rounded corners the page draws over the whole window, when it does.
+  std::optional<double> corner_radius;
   bool focus_on_show = true;
   bool focusable = true;
   bool fullscreen = false;

@@ -12,7 +12,15 @@ namespace quillet {
 // PageLost: the page's renderer went away; the platform loads the page again.
 // PageLoading: a new document starts loading in the window (the first load, a reload, a
 // navigation); the page listens again only once it says it is ready.
-enum class WindowEvent { CloseRequested, FocusGained, FocusLost, PageLost, PageLoading };
+// PlaceChanged: the window moved or changed size; a drag reports it many times.
+enum class WindowEvent {
+  CloseRequested,
+  FocusGained,
+  FocusLost,
+  PageLost,
+  PageLoading,
+  PlaceChanged
+};
 
 // Physical (device) pixels, as the window system reports them.
 struct PixelPoint {

@@ -27,6 +27,8 @@ ShellConfig build_config() {
   entry.resizable = false;
   entry.always_on_top = true;
   entry.skip_taskbar = true;
+  // The bar's own corners in the style sheet.
+  entry.corner_radius = 12;
 
   ShellConfig config;
   config.product_name = kProductName;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fakes/fake_platform_services.h"
+#include "store/store_fixture.h"
 
 namespace quillet {
 namespace {
@@ -201,6 +202,70 @@ TEST_F(AssemblyTest, TheBoardLosingFocusFollowsTheRulesAndTellsItsPage) {
   EXPECT_THAT(shell.journal, ::testing::Contains("lower main"));
   EXPECT_THAT(shell.windows.front().received,
               ElementsAre(std::pair<std::string, std::string>{"quillet:focus", "false"}));
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// Two runs of the program on one data folder: the first moves the board and quits.
+class BoardPlaceAssemblyTest : public ::testing::Test {
+ protected:
+  Window* start_and_quit(testing::FakePlatformServices& fakes,
+                         const std::function<void(testing::FakeShell&)>& while_running) {
+    Application* app = nullptr;
+    fakes.shell.after_ready.push_back([&] {
+      while_running(fakes.shell);
+      app->actions.quit_app();
+    });
+    EXPECT_EQ(start_application(shell_config(), fakes.services(), diagnostics,
+                                [&](Application& started) {
+                                  app = &started;
+                                  return Outcome::ok();
+                                }),
+              0);
+    return fakes.shell.find_window("main");
+  }
+
+  testing::TempDir home;
+  std::ostringstream diagnostics;
+};
+
+TEST_F(BoardPlaceAssemblyTest, TheBoardStartsWhereItWasLeft) {
+  testing::FakePlatformServices first(home.path());
+  start_and_quit(first, [](testing::FakeShell& shell) {
+    auto& board = shell.windows.front();
+    board.facts_value.outer_position = {200, 150};
+    board.facts_value.inner_size = {400, 600};
+    shell.send("main", WindowEvent::PlaceChanged);
+  });
+  testing::FakePlatformServices second(home.path());
+  start_and_quit(second, [](testing::FakeShell&) {});
+  const auto& board = second.shell.windows.front().window_config;
+  EXPECT_FALSE(board.centered);
+  EXPECT_EQ(board.position, (LogicalPoint{200, 150}));
+  EXPECT_EQ(board.size, (LogicalSize{400, 600}));
+  EXPECT_TRUE(second.shell.windows.back().window_config.centered);
+  EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(BoardPlaceAssemblyTest, ABoardLeftOnAMonitorThatIsGoneStartsCentred) {
+  testing::FakePlatformServices first(home.path());
+  first.screen.list.back().scale_factor = 1;
+  start_and_quit(first, [](testing::FakeShell& shell) {
+    shell.windows.front().facts_value.outer_position = {2000, 150};
+    shell.windows.front().facts_value.inner_size = {400, 600};
+    shell.send("main", WindowEvent::PlaceChanged);
+  });
+  testing::FakePlatformServices second(home.path());
+  second.screen.list.pop_back();
+  start_and_quit(second, [](testing::FakeShell&) {});
+  const auto& board = second.shell.windows.front().window_config;
+  EXPECT_TRUE(board.centered);
+  EXPECT_EQ(board.position, std::nullopt);
+  EXPECT_EQ(board.size, (LogicalSize{340, 540}));
 }
 
 }  // namespace

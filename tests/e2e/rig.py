@@ -24,7 +24,8 @@ BINARY = ROOT / "build" / "quillet"
 BRIDGE_HARNESS = ROOT / "build" / "bridge-harness"
 
 
-_SHAPE_INPUT = 2  # ShapeInput of the X SHAPE extension
+_SHAPE_BOUNDING = 0  # ShapeBounding and ShapeInput of the X SHAPE extension
+_SHAPE_INPUT = 2
 _CLIENT_MESSAGE = 33
 _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
@@ -213,6 +214,13 @@ class Desktop:
     def input_shape(self, wid):
         """The rectangles (x, y, width, height) of the window's input shape: where it takes the
         pointer; none at all while clicks pass through it."""
+        return self._shape(wid, _SHAPE_INPUT)
+
+    def bounding_shape(self, wid):
+        """The rectangles of the window's outline: what of it is drawn at all."""
+        return self._shape(wid, _SHAPE_BOUNDING)
+
+    def _shape(self, wid, kind):
         x = libx11()
         xext = ctypes.CDLL("libXext.so.6")
         xext.XShapeGetRectangles.restype = ctypes.POINTER(_XRectangle)
@@ -225,7 +233,7 @@ class Desktop:
             raise RigError(f"cannot open display {self.display}")
         try:
             count, ordering = ctypes.c_int(), ctypes.c_int()
-            rects = xext.XShapeGetRectangles(display, wid, _SHAPE_INPUT, ctypes.byref(count),
+            rects = xext.XShapeGetRectangles(display, wid, kind, ctypes.byref(count),
                                              ctypes.byref(ordering))
             shape = [(r.x, r.y, r.width, r.height) for r in rects[:count.value]]
             if rects:

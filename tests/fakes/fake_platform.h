@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/main_thread.h"
 #include "platform/pointer_probe.h"
@@ -38,6 +40,21 @@ class FakeMainThread final : public MainThreadPoster {
     // still keeps afterwards.
     if (hold_poster) ran_.wait(lock, [&] { return done_ >= posted; });
   }
+  // Delayed work waits, in order, until the test says its time has come.
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    delayed_.push_back({delay, std::move(work)});
+  }
+  // Runs the delayed work posted so far; how many there were.
+  std::size_t run_delayed() {
+    std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> now;
+    {
+      std::lock_guard lock(mutex_);
+      now.swap(delayed_);
+    }
+    for (auto& [delay, work] : now) work();
+    return now.size();
+  }
   // Runs what has been posted so far; false when there was nothing.
   bool run_pending() {
     std::deque<std::function<void()>> now;
@@ -68,6 +85,7 @@ class FakeMainThread final : public MainThreadPoster {
   std::mutex mutex_;
   std::condition_variable ran_;
   std::deque<std::function<void()>> queue_;
+  std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed_;
   std::size_t posted_ = 0;
   std::size_t done_ = 0;
 };

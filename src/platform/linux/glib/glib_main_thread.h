@@ -8,6 +8,7 @@ namespace quillet {
 class GlibMainThread final : public MainThreadPoster {
  public:
   void post(std::function<void()> work) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 };
 
 }  // namespace quillet

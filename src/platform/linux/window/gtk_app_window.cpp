@@ -27,12 +27,17 @@ GtkAppWindow::GtkAppWindow(const WindowConfig& window_config, WebKitWebView* vie
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  if (window_config.corner_radius) {
+    corners_ = std::make_unique<CornerShape>(window_, *window_config.corner_radius);
+  }
   // A hidden window still gets its X window now, so it exists for the window system from start-up.
   gtk_widget_realize(GTK_WIDGET(window_));
   if (!window_config.visible) place_hidden_window(window_, window_config);
 }
 
 GtkAppWindow::~GtkAppWindow() {
+  corners_.reset();
   keys_.drop();
   drop_late_keys_for(native());
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -174,6 +179,12 @@ gboolean GtkAppWindow::on_first_map(GtkWidget* widget, GdkEvent*, gpointer self)
     gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_NONE);
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
   });
+  return FALSE;
+}
+
+gboolean GtkAppWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkAppWindow*>(self);
+  guard_callback("window moved", [&] { window->emit(WindowEvent::PlaceChanged); });
   return FALSE;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/linux/hotkeys/key_catcher.h"
 #include "platform/linux/page/page_view.h"
+#include "platform/linux/window/corner_shape.h"
 #include "platform/linux/window/focus_grab_watch.h"
 #include "platform/window_config.h"
 #include "platform/window_layer.h"
@@ -54,6 +55,7 @@ class GtkAppWindow final : public Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_first_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_scale_changed(GtkWidget*, GParamSpec*, gpointer self);
 
@@ -66,6 +68,7 @@ class GtkAppWindow final : public Window {
   KeyCatcher keys_;       // what is typed between a focus request and the focus itself
   FocusGrabWatch focus_;  // the source of its focus events and of facts().focused
   PageView page_;
+  std::unique_ptr<CornerShape> corners_;
   std::optional<guint32> present_on_map_;  // the time of a focus request made before the map
   std::shared_ptr<std::atomic<int>> scale_ = std::make_shared<std::atomic<int>>(1);
 };

@@ -58,7 +58,12 @@ GtkWindow* new_app_window(const WindowConfig& window_config, GtkWidget* content,
   gtk_window_set_skip_taskbar_hint(window, window_config.skip_taskbar);
   gtk_window_set_focus_on_map(window, window_config.focus_on_show);
   gtk_window_set_accept_focus(window, window_config.focusable);
-  if (window_config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (window_config.centered) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  } else if (window_config.position) {
+    gtk_window_move(window, to_units(window_config.position->x),
+                    to_units(window_config.position->y));
+  }
   if (window_config.visible_on_all_workspaces) gtk_window_stick(window);
   if (window_config.maximized) gtk_window_maximize(window);
   if (window_config.fullscreen) gtk_window_fullscreen(window);
