@@ -32,10 +32,6 @@ DARK = {"--bg": "#16181d", "--panel": "#1f232b", "--line": "#2a2f3a", "--accent"
         "--accent-soft": "#252c40", "--danger": "#ff6b6b"}
 
 
-def hex_rgb(colour):
-    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
-
-
 def dominant(colours):
     return max(colours.items(), key=lambda kv: kv[1])[0] if colours else None
 
@@ -275,6 +271,7 @@ class Tokens:
             self.assertGreater(self.board_colours((50, 16, 16, 14), shot)
                                .get(self.tokens["--accent"], 0), 5)
 
+        beneath = dominant(self.entry_colours((0, 0, 2, 2), shot))
         self.show_entry()
         wait_until(lambda: dominant(self.entry_colours(ENTRY_BAR_RECT)) == self.tokens["--panel"],
                    what="the quick-entry bar drawn")
@@ -283,10 +280,11 @@ class Tokens:
             colours = self.entry_colours(ENTRY_BAR_RECT, shot)
             self.assertEqual(dominant(colours), self.tokens["--panel"], colours)
         with self.subTest(what="quick-entry corner"):
-            # The page's background, under the edge of the bar's shadow.
+            # Nothing composites this display: the corner is cut away and shows what lies
+            # beneath, not the page's background.
             corner = dominant(self.entry_colours((0, 0, 2, 2), shot))
-            for got, want in zip(hex_rgb(corner), hex_rgb(self.tokens["--bg"])):
-                self.assertLessEqual(abs(got - want), 8, corner)
+            self.assertEqual(corner, beneath)
+            self.assertNotEqual(corner, self.tokens["--bg"])
 
 
 class LightTokens(Tokens, ProgramSession):
