@@ -11,7 +11,11 @@ MenuSlots::Slot::Slot(MenuSlots* owner, const TrayMenuEntry& entry, gpointer ite
       item(ref_object(G_OBJECT(item))) {}
 
 MenuSlots::Slot::~Slot() {
-  if (handler != 0) g_signal_handler_disconnect(item.get(), handler);
+  // An item disposed with its menu (the exported menu's root takes its children down) has lost
+  // its handlers already, though our reference keeps it alive.
+  if (handler != 0 && g_signal_handler_is_connected(item.get(), handler)) {
+    g_signal_handler_disconnect(item.get(), handler);
+  }
 }
 
 MenuSlots::MenuSlots(const std::vector<TrayMenuEntry>& entries, const MenuItemKit& kit,

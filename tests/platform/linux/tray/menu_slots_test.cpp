@@ -100,5 +100,15 @@ TEST_F(MenuSlotsTest, ItemsOutlivingTheSlotsChooseNothingAndTheMenuMayGoFirst) {
   EXPECT_THAT(chosen, ::testing::IsEmpty());
 }
 
+TEST_F(MenuSlotsTest, ItemsDisposedWithTheirMenuLeaveTheSlotsNothingToComplainAbout) {
+  auto slots = std::make_unique<MenuSlots>(kEntries, kit(), on_choose);
+  // Disposing takes an item's handlers away while the slots still hold it, as the exported
+  // menu's root does to its children at quit.
+  for (int index = 0; index < 3; ++index) g_object_run_dispose(G_OBJECT(item(index)));
+  CaptureStderr();
+  slots.reset();
+  EXPECT_EQ(GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace quillet
