@@ -98,6 +98,7 @@ int start_application(const ShellConfig& config, const PlatformServices& platfor
   install_host_commands(app);
   SetupHook pending_hook = setup_hook;
   connect_application(app, diagnostics);
+  app.board_place.start_reading();
 
   const int code = shell.run([&] {
     if (auto created = without_throwing([&] { return create_windows(app); }); !created.is_ok()) {

@@ -14,9 +14,10 @@ constexpr const char* kWritePlace =
 
 }  // namespace
 
-std::optional<std::string> BoardPlaceKeeper::read_stored(std::chrono::milliseconds limit) {
+void BoardPlaceKeeper::start_reading() {
+  if (stored_) return;
   auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto future = answer->get_future();
+  stored_ = answer->get_future();
   const nlohmann::json read{{"db", db_}, {"query", kReadPlace}, {"values", {kBoardPlaceKey}}};
   auto& database = database_;
   database_.call("load", {{"db", db_}}, [&database, read, answer](BridgeReply loaded) {
@@ -33,8 +34,14 @@ std::optional<std::string> BoardPlaceKeeper::read_stored(std::chrono::millisecon
       answer->set_value(value);
     });
   });
-  if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
-  return future.get();
+}
+
+std::optional<std::string> BoardPlaceKeeper::read_stored(std::chrono::milliseconds limit) {
+  start_reading();
+  if (!stored_->valid() || stored_->wait_for(limit) != std::future_status::ready) {
+    return std::nullopt;
+  }
+  return stored_->get();
 }
 
 void BoardPlaceKeeper::moved(const Window& board) {
@@ -43,8 +50,8 @@ void BoardPlaceKeeper::moved(const Window& board) {
   if (!facts.visible || facts.maximized || facts.fullscreen) return;
   pending_ = board_place_of(facts);
   const auto generation = ++generation_;
-  main_thread_.post_after(kQuiet, [this, generation] {
-    if (generation == generation_) flush();
+  main_thread_.post_after(kQuiet, [this, alive = std::weak_ptr<int>(alive_), generation] {
+    if (!alive.expired() && generation == generation_) flush();
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,8 @@ class BoardPlaceKeeper {
   BoardPlaceKeeper(DatabaseBridge& database, MainThreadPoster& main_thread, std::string db)
       : database_(database), main_thread_(main_thread), db_(std::move(db)) {}
 
+  // Starts reading the stored text, so the read overlaps the window system's start.
+  void start_reading();
   // The stored text, read at start-up; nothing when there is none or the database does not answer
   // within `limit`.
   std::optional<std::string> read_stored(std::chrono::milliseconds limit);
@@ -41,6 +45,9 @@ class BoardPlaceKeeper {
   const std::string db_;
   std::optional<BoardPlace> pending_;
   std::uint64_t generation_ = 0;
+  std::optional<std::future<std::optional<std::string>>> stored_;
+  // A timer that fires after the keeper is gone finds this expired.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quillet

@@ -69,7 +69,9 @@ TEST_F(PlaceKeeperTest, ADragIsSavedOnceTheBoardStandsStillAndAtItsLastPlace) {
   EXPECT_EQ(main_thread.run_delayed(), 3u);
   EXPECT_FALSE(keeper.waiting());
   EXPECT_EQ(stored_when(row({200, 140, 360, 560})), row({200, 140, 360, 560}));
-  EXPECT_EQ(keeper.read_stored(kRead), board_place_text({200, 140, 360, 560}));
+  // The next start reads it.
+  BoardPlaceKeeper next_start{bridge, main_thread, "sqlite:todo.db"};
+  EXPECT_EQ(next_start.read_stored(kRead), board_place_text({200, 140, 360, 560}));
 }
 
 TEST_F(PlaceKeeperTest, QuitSavesAMoveThatStillWaits) {
