@@ -27,6 +27,9 @@ cairo_region_t* rounded_region(int width, int height, double radius) {
 CornerShape::CornerShape(GtkWindow* window, double radius)
     : window_(window), screen_(gtk_widget_get_screen(GTK_WIDGET(window))), radius_(radius) {
   g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size), this);
+  // The first allocation can come before the X window exists, and showing the window again at
+  // the same size allocates nothing: the outline is cut as soon as there is a window to cut.
+  g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited), this);
 }
 
@@ -36,6 +39,10 @@ CornerShape::~CornerShape() {
 }
 
 void CornerShape::on_size(GtkWidget*, GdkRectangle*, gpointer self) {
+  guard_callback("window corners", [&] { static_cast<CornerShape*>(self)->apply(); });
+}
+
+void CornerShape::on_realize(GtkWidget*, gpointer self) {
   guard_callback("window corners", [&] { static_cast<CornerShape*>(self)->apply(); });
 }
 

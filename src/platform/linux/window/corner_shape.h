@@ -16,6 +16,7 @@ class CornerShape {
 
  private:
   static void on_size(GtkWidget*, GdkRectangle*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
   static void on_composited(GdkScreen*, gpointer self);
   void apply();
 
