@@ -46,6 +46,10 @@ class Session(BoardSession):
     def wait_content(self, task_id, text, what):
         self.wait_rows(f"SELECT content FROM tasks WHERE id = {task_id}", [(text,)], what)
 
+    def editor_on(self, row):
+        """Whether the n-th row shows the editor, by its accent border."""
+        return self.colours((0, 78 + 31 * (row - 1), 340, 31)).get(LIGHT["accent"], 0) > 100
+
     def double_click(self, offset):
         self.desktop.move_pointer(*self.at(offset))
         self.desktop.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"], seat=True)
@@ -83,37 +87,35 @@ class Session(BoardSession):
 class EditingAndRecurrence(Session):
     def test_edit_by_double_click_and_by_keyboard(self):
         self.double_click(row_text(1))
-        wait_until(lambda: self.colours(FIRST_ROW_RECT).get(LIGHT["accent"], 0) > 100,
-                   what="the editor's accent border on the first row")
+        wait_until(lambda: self.editor_on(1), what="the editor's accent border on the first row")
         self.snap("edit-01-editing")
         self.desktop.type_text("跑步30分钟")
         self.desktop.key("Return")
         self.wait_content(3, "跑步30分钟", "the text saved by Enter")
+        wait_until(lambda: not self.editor_on(1), what="the editor closed by Enter")
 
         # The focus is back on the row: Down to the next one, F2 edits it, Escape keeps it.
         self.desktop.key("Down", "F2")
-        wait_until(lambda: self.colours((0, 109, 340, 31)).get(LIGHT["accent"], 0) > 100,
-                   what="the editor on the second row")
+        wait_until(lambda: self.editor_on(2), what="the editor on the second row")
         self.desktop.type_text("不要了")
         self.desktop.key("Escape")
-        wait_until(lambda: self.colours((0, 109, 340, 31)).get(LIGHT["accent"], 0) < 100,
-                   what="the editor closed by Escape")
+        wait_until(lambda: not self.editor_on(2), what="the editor closed by Escape")
         self.assertEqual(self.content(2), "买菜")
 
         self.desktop.key("F2")
-        wait_until(lambda: self.colours((0, 109, 340, 31)).get(LIGHT["accent"], 0) > 100,
-                   what="the editor on the second row again")
+        wait_until(lambda: self.editor_on(2), what="the editor on the second row again")
         self.desktop.key("End")
         self.desktop.type_text("和牛奶")
         self.desktop.key("Return")
         self.wait_content(2, "买菜和牛奶", "the text saved from the keyboard")
+        wait_until(lambda: not self.editor_on(2), what="the editor closed by Enter")
 
-        # Emptied, the text is refused and the old one kept; the row still takes keys after it.
-        self.desktop.key("F2", "ctrl+a", "BackSpace", "Return")
+        # Emptied, the text is refused and the old one kept; the editor closes all the same.
         self.desktop.key("F2")
-        self.desktop.type_text("牛奶")
-        self.desktop.key("Return")
-        self.wait_content(2, "牛奶", "the row edited again after an empty text was refused")
+        wait_until(lambda: self.editor_on(2), what="the editor on the second row once more")
+        self.desktop.key("ctrl+a", "BackSpace", "Return")
+        wait_until(lambda: not self.editor_on(2), what="the editor closed by Enter on an empty text")
+        self.assertEqual(self.content(2), "买菜和牛奶")
         self.assert_still_running()
 
     def test_each_recurrence_through_the_menu_and_its_mark(self):

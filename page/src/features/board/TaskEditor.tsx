@@ -26,6 +26,12 @@ export function TaskEditor({ task, model, onClosed }: Props) {
     if (!el) return;
     el.focus();
     el.select();
+    // Run while the input is still in the page: the focus goes to the row before the input goes,
+    // so keys typed right after a save reach the row and not the page's body. Focus that the
+    // user took elsewhere stays there.
+    return () => {
+      if (document.activeElement === el) onClosed();
+    };
   }, []);
 
   function close(): void {
@@ -36,17 +42,14 @@ export function TaskEditor({ task, model, onClosed }: Props) {
   function save(): void {
     setProblem(null);
     closing.current = true;
-    void model.saveEdit(task, text).then(
-      () => onClosed(),
-      (error: unknown) => {
-        closing.current = false;
-        // A text the user can mend is told here; any other failure reaches the overlay.
-        const told = knownFailureText(error);
-        if (told === null) throw error;
-        setProblem(told);
-        input.current?.focus();
-      },
-    );
+    void model.saveEdit(task, text).catch((error: unknown) => {
+      closing.current = false;
+      // A text the user can mend is told here; any other failure reaches the overlay.
+      const told = knownFailureText(error);
+      if (told === null) throw error;
+      setProblem(told);
+      input.current?.focus();
+    });
   }
 
   return (

@@ -203,11 +203,11 @@ describe('the board on the real database', () => {
     expect(await fx.task(id)).toBeUndefined();
     expect(model.state.deleted?.id).toBe(id);
 
-    await model.undoDelete();
+    // The bar's button and Ctrl+Z at once bring it back once.
+    await Promise.all([model.undoDelete(), model.undoDelete()]);
     expect(await fx.task(id)).toEqual(before);
     expect(model.state.deleted).toBeNull();
     expect(contents(model.state.todayTasks)).toEqual(['周报', 'later']);
-    await model.undoDelete();
     expect(await fx.query('SELECT id FROM tasks')).toHaveLength(2);
   });
 });
