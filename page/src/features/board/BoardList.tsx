@@ -127,6 +127,7 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
         ))
       );
   }
+  const rowWithId = (id: number) => list.current?.querySelector(`.task-item[data-id="${id}"]`);
   const menuTask = tab === 'todo' && rowMenu ? openTasks.find((t) => t.id === rowMenu.taskId) : undefined;
   return (
     <>
@@ -146,7 +147,13 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
           task={menuTask}
           at={rowMenu}
           model={model}
-          focusRow={() => focusRow(list.current?.querySelector(`.task-item[data-id="${menuTask.id}"]`))}
+          focusRow={() => focusRow(rowWithId(menuTask.id))}
+          deleteRow={() => {
+            // As its own delete button would: the row after it takes the focus.
+            const row = rowWithId(menuTask.id);
+            focusRow(row);
+            row?.querySelector<HTMLElement>('.danger')?.click();
+          }}
         />
       )}
     </>

@@ -9,6 +9,8 @@ interface Props {
   model: BoardModel;
   /** Gives the focus back to the task's row. */
   focusRow: () => void;
+  /** Deletes the task as its row's own delete button does. */
+  deleteRow: () => void;
 }
 
 // Kept inside the window from the point it opened at, with this much room to the edge.
@@ -16,7 +18,7 @@ const EDGE = 4;
 
 // A task's own menu: edit, how it recurs, delete. It takes the focus when it opens, moves it with
 // the arrows, and gives it back to the row on Escape; a press anywhere else closes it.
-export function RowMenu({ task, at, model, focusRow }: Props) {
+export function RowMenu({ task, at, model, focusRow, deleteRow }: Props) {
   const menu = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState({ left: at.x, top: at.y });
 
@@ -100,7 +102,7 @@ export function RowMenu({ task, at, model, focusRow }: Props) {
         </button>
       ))}
       <div class="row-menu-sep" role="separator" />
-      <button class="row-menu-item danger" role="menuitem" tabIndex={-1} onClick={choose(() => void model.removeTodoTask(task))}>
+      <button class="row-menu-item danger" role="menuitem" tabIndex={-1} onClick={deleteRow}>
         <span class="row-menu-mark" />
         删除
       </button>

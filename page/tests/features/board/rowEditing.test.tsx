@@ -161,6 +161,15 @@ describe("a row's menu", () => {
     expect(b.$('[role="menu"]')).toBeNull();
   });
 
+  it('"删除" hands the focus on to the row after the deleted one, as the Delete key does', async () => {
+    const b = await opened(2, 'ContextMenu');
+    b.data.today = [task(1), task(3, { recur: 'weekday', urgent: 1 })];
+    await key(focused(), { key: 'End' });
+    await key(focused(), { key: 'Enter' });
+    expect(changes(b)).toEqual(['deleteTask(2)']);
+    expect([rowOf(focused()), focused()?.className]).toEqual(['3', 'checkbox']);
+  });
+
   it('"编辑" opens the editor on that row', async () => {
     const b = await opened(3);
     fireEvent.click(items(b)[0]);
