@@ -72,9 +72,10 @@ class BoardSession(unittest.TestCase):
     """One program run on a fresh desktop, its database filled by `seed` before it starts."""
 
     seed = ""
+    theme = None  # GTK_THEME for the run; "Adwaita:dark" asks the page for its dark scheme
 
     def setUp(self):
-        self.desktop = Desktop()
+        self.desktop = Desktop(theme=self.theme)
         self.addCleanup(self.desktop.close)
         self.db_file = self.desktop.create_database(self.seed.replace("{today}", TODAY))
         self.before_program()

@@ -18,7 +18,10 @@ const BOTH_VIEWS = `
       <div class="empty">今天没有待办 🎉</div>
       <div class="hist-section"><div class="hist-head"><span class="hist-name">未分组</span><button class="hist-clear">清空</button></div></div>
     </div>
+    <div class="undo-bar"><span class="undo-text">已删除「买菜」</span><button class="undo-btn">撤销</button></div>
     <div class="composer"><input></div>
+    <div class="row-menu"><button class="row-menu-item">编辑</button><button class="row-menu-item on">不重复</button>
+      <button class="row-menu-item danger">删除</button></div>
     <div class="modal-mask"><div class="modal"><div class="modal-text">?</div>
       <div class="modal-actions"><button class="btn">取消</button><button class="btn danger">删除</button></div></div></div>
   </div>
@@ -63,6 +66,9 @@ const looks: [string, string, string][] = [
   ['.btn', 'color', '--text-2'],
   ['.btn.danger', 'background-color', '--danger'],
   ['.btn.danger', 'color', '#fff'],
+  ['.row-menu', 'background-color', '--panel'],
+  ['.row-menu', 'box-shadow', '--shadow'],
+  ['.undo-bar', 'background-color', '--accent-soft'],
   ['.entry-wrap', 'background-color', '--panel'],
   ['.entry-wrap', 'box-shadow', '--shadow'],
 ];
@@ -90,6 +96,11 @@ const legible: [string, Look, Look, number][] = [
   ['plain button', ['.btn', 'color'], ['.btn', 'background-color'], 2.5],
   ['danger button', ['.btn.danger', 'color'], ['.btn.danger', 'background-color'], 2.5],
   ['check mark', ['.checkbox.checked', 'color'], ['.checkbox.checked', 'background-color'], 2.5],
+  ['row menu item', ['.row-menu-item', 'color'], ['.row-menu', 'background-color'], 7],
+  ['chosen row menu item', ['.row-menu-item.on', 'color'], ['.row-menu', 'background-color'], 3],
+  ['row menu delete', ['.row-menu-item.danger', 'color'], ['.row-menu', 'background-color'], 3],
+  ['undo bar text', ['.undo-bar', 'color'], ['.undo-bar', 'background-color'], 7],
+  ['undo button', ['.undo-btn', 'color'], ['.undo-bar', 'background-color'], 3],
 ];
 
 /** Every token the components' rules read, as `--name`. */
@@ -168,7 +179,7 @@ describe.each(['light', 'dark'] as const)('the keyboard focus in the %s scheme',
   // Where a focused control stands: the board, a hovered row or a chip, an active button.
   const grounds = ['--panel', '--bg', '--accent-soft'];
 
-  it.each(['.icon-btn', '.checkbox', '.hist-clear', '.btn.danger', '.chip'])(
+  it.each(['.icon-btn', '.checkbox', '.hist-clear', '.btn.danger', '.chip', '.undo-btn'])(
     'rings a focused %s at 3:1 or more against every surface it stands on',
     (selector) => {
       const page = styledDocument(scheme, BOTH_VIEWS);

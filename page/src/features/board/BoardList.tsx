@@ -3,6 +3,7 @@ import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
 import { type BoardState, type Tab, visibleHistorySections, visibleOpenTasks } from './boardState';
 import { HistorySection } from './HistorySection';
+import { RowMenu } from './RowMenu';
 import { TaskRow } from './TaskRow';
 import { useHistoryWindow } from './useHistoryWindow';
 
@@ -13,12 +14,14 @@ interface Leaving {
 }
 
 const rowsOf = (list: HTMLElement) => [...list.querySelectorAll<HTMLElement>('.task-item')];
-const focusRow = (row: Element | undefined) => row?.querySelector<HTMLElement>('.checkbox')?.focus();
+const focusRow = (row: Element | undefined | null) => row?.querySelector<HTMLElement>('.checkbox')?.focus();
+// The keys that open a focused element's context menu.
+const isMenuKey = (e: KeyboardEvent) => e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey && !e.ctrlKey && !e.altKey);
 
 // One list element for both tabs and every reload, so its scroll position survives a refresh; each
 // tab has its own position, given back when the tab is shown again.
 export function BoardList({ model, state }: { model: BoardModel; state: BoardState }) {
-  const { tab, todayTasks, doneTasks, groups, selectedGroupId } = state;
+  const { tab, todayTasks, doneTasks, groups, selectedGroupId, editingId, rowMenu } = state;
   const list = useRef<HTMLDivElement>(null);
   const scrolled = useRef<Record<Tab, number>>({ todo: 0, history: 0 });
   const shownTab = useRef<Tab>(tab);
@@ -53,11 +56,22 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
 
   const onKeyDown = (e: KeyboardEvent) => {
     const element = list.current;
-    const row = (e.target as Element).closest('.task-item');
-    if (!element || !row || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const row = (e.target as Element).closest<HTMLElement>('.task-item');
+    if (!element || !row) return;
+    const task = tab === 'todo' ? openTasks.find((t) => String(t.id) === row.dataset.id) : undefined;
+    if (task && isMenuKey(e)) {
+      e.preventDefault();
+      const box = row.getBoundingClientRect();
+      model.openRowMenu(task, box.left + 24, box.bottom);
+      return;
+    }
+    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     const rows = rowsOf(element);
-    const index = rows.indexOf(row as HTMLElement);
-    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    const index = rows.indexOf(row);
+    if (task && e.key === 'F2') {
+      e.preventDefault();
+      model.startEditing(task);
+    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
       e.preventDefault();
       focusRow(rows[index + (e.key === 'ArrowDown' ? 1 : -1)]);
     } else if (e.key === 'Delete') {
@@ -86,7 +100,14 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
         <div class="empty">今天没有待办 🎉</div>
       ) : (
         openTasks.map((task) => (
-          <TaskRow key={task.id} task={task} model={model} history={false} onDelete={removeTodo} />
+          <TaskRow
+            key={task.id}
+            task={task}
+            model={model}
+            history={false}
+            onDelete={removeTodo}
+            editing={task.id === editingId}
+          />
         ))
       );
   } else {
@@ -106,16 +127,35 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
         ))
       );
   }
+  const rowWithId = (id: number) => list.current?.querySelector(`.task-item[data-id="${id}"]`);
+  const menuTask = tab === 'todo' && rowMenu ? openTasks.find((t) => t.id === rowMenu.taskId) : undefined;
   return (
-    <div
-      class="list"
-      ref={list}
-      role={tab === 'todo' && openTasks.length > 0 ? 'list' : undefined}
-      onKeyDown={onKeyDown}
-      onClick={onClick}
-      onScroll={onScroll}
-    >
-      {content}
-    </div>
+    <>
+      <div
+        class="list"
+        ref={list}
+        role={tab === 'todo' && openTasks.length > 0 ? 'list' : undefined}
+        onKeyDown={onKeyDown}
+        onClick={onClick}
+        onScroll={onScroll}
+      >
+        {content}
+      </div>
+      {menuTask && rowMenu && (
+        <RowMenu
+          key={menuTask.id}
+          task={menuTask}
+          at={rowMenu}
+          model={model}
+          focusRow={() => focusRow(rowWithId(menuTask.id))}
+          deleteRow={() => {
+            // As its own delete button would: the row after it takes the focus.
+            const row = rowWithId(menuTask.id);
+            focusRow(row);
+            row?.querySelector<HTMLElement>('.danger')?.click();
+          }}
+        />
+      )}
+    </>
   );
 }

@@ -7,6 +7,7 @@ import { ConfirmDialog } from './ConfirmDialog';
 import { GroupBar } from './GroupBar';
 import { RolloverBanner } from './RolloverBanner';
 import { TitleBar } from './TitleBar';
+import { UndoBar } from './UndoBar';
 import { useBoard } from './useBoard';
 
 export function BoardView() {
@@ -30,6 +31,7 @@ export function BoardView() {
         newGroupName={state.newGroupName}
       />
       <BoardList model={model} state={state} />
+      <UndoBar model={model} deleted={state.deleted} />
       {tab === 'todo' && <Composer model={model} text={state.composerText} />}
       {pendingConfirm !== null && (
         <ConfirmDialog

@@ -2,25 +2,46 @@ import { memo } from 'preact/compat';
 import { useRef } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
+import { recurLabel } from './boardState';
+import { TaskEditor } from './TaskEditor';
 import { useTooltipFollows } from './useTooltipFollows';
 
 interface Props {
   task: Task;
   model: BoardModel;
-  /** History rows have no urgent button. */
+  /** History rows have no urgent button, and are neither edited nor given a menu. */
   history: boolean;
   onDelete: (task: Task) => void;
+  /** Whether its text is being edited. */
+  editing?: boolean;
 }
 
 // Glyph buttons are named by their titles: a screen reader would otherwise read the glyph.
-function TaskRowView({ task, model, history, onDelete }: Props) {
+function TaskRowView({ task, model, history, onDelete, editing = false }: Props) {
   const done = task.done === 1;
   const urgent = task.urgent === 1;
+  const open = !history && !done;
   const urgentTitle = urgent ? '取消紧急' : '标记紧急';
+  const recur = recurLabel(task.recur);
+  const row = useRef<HTMLDivElement>(null);
   const urgentButton = useRef<HTMLButtonElement>(null);
   useTooltipFollows(urgentButton, urgentTitle);
+  const focusRow = () => row.current?.querySelector<HTMLElement>('.checkbox')?.focus();
   return (
-    <div class={done ? 'task-item done' : 'task-item'} role="listitem">
+    <div
+      ref={row}
+      class={done ? 'task-item done' : 'task-item'}
+      role="listitem"
+      data-id={task.id}
+      onContextMenu={
+        open
+          ? (e) => {
+              e.preventDefault();
+              model.openRowMenu(task, e.clientX, e.clientY);
+            }
+          : undefined
+      }
+    >
       <button
         class={done ? 'checkbox checked' : 'checkbox'}
         role="checkbox"
@@ -32,9 +53,18 @@ function TaskRowView({ task, model, history, onDelete }: Props) {
         {done ? '✓' : ''}
       </button>
       {urgent && <span class="urgent-dot" title="紧急" role="img" aria-label="紧急" />}
-      <span class="task-content" title={task.content}>
-        {task.content}
-      </span>
+      {open && editing ? (
+        <TaskEditor task={task} model={model} onClosed={focusRow} />
+      ) : (
+        <span class="task-content" title={task.content} onDblClick={open ? () => model.startEditing(task) : undefined}>
+          {task.content}
+        </span>
+      )}
+      {recur !== null && (
+        <span class="recur-mark" title={recur} role="img" aria-label={recur}>
+          🔁
+        </span>
+      )}
       <div class="task-actions">
         {!history && (
           <button

@@ -3,7 +3,7 @@
 // rejects, which is how a failure reaches the page's error overlay.
 import type { Invoke, PinMode } from '../../lib/host/commands';
 import type { TaskStore } from '../../lib/store/taskStore';
-import type { Task, TaskGroup } from '../../lib/store/types';
+import type { Recur, Task, TaskGroup } from '../../lib/store/types';
 import { type BoardState, type PendingConfirm, type Tab, initialBoardState, nextPinMode } from './boardState';
 import { reuseRows } from './sameRows';
 
@@ -22,6 +22,9 @@ export type BoardStore = Pick<
   | 'setTaskUrgent'
   | 'deleteTask'
   | 'clearDoneTasks'
+  | 'editTask'
+  | 'setTaskRecur'
+  | 'restoreTask'
 >;
 
 export interface BoardHost {
@@ -114,8 +117,53 @@ export function createBoardModel(store: BoardStore, host: BoardHost) {
       await store.setTaskUrgent(task, task.urgent !== 1);
       await refresh(false);
     },
+    /** Deleted at once; the row as it was is kept until the next delete, so it can come back. */
     async removeTodoTask(task: Task): Promise<void> {
+      if (state.rowMenu?.taskId === task.id) update({ rowMenu: null });
       await store.deleteTask(task.id);
+      update({ deleted: task });
+      await refresh(false);
+    },
+    async undoDelete(): Promise<void> {
+      const task = state.deleted;
+      if (task === null) return;
+      // Cleared first: a second undo while this one runs must not insert the task twice.
+      update({ deleted: null });
+      await store.restoreTask(task);
+      await refresh(false);
+    },
+    /** The undo's time is up; a later delete's undo stays. */
+    forgetDeleted(task: Task) {
+      if (state.deleted === task) update({ deleted: null });
+    },
+    startEditing(task: Task) {
+      if (task.done === 1) return;
+      update({ editingId: task.id, rowMenu: null });
+    },
+    stopEditing() {
+      update({ editingId: null });
+    },
+    /** An empty or unchanged text keeps the old one; a text the store refuses keeps the editor open. */
+    async saveEdit(task: Task, text: string): Promise<void> {
+      const trimmed = text.trim();
+      if (trimmed === '' || trimmed === task.content) {
+        update({ editingId: null });
+        return;
+      }
+      await store.editTask(task.id, trimmed);
+      update({ editingId: null });
+      await refresh(false);
+    },
+    openRowMenu(task: Task, x: number, y: number) {
+      if (task.done === 1) return;
+      update({ rowMenu: { taskId: task.id, x, y } });
+    },
+    closeRowMenu() {
+      update({ rowMenu: null });
+    },
+    async setRecur(task: Task, recur: Recur): Promise<void> {
+      update({ rowMenu: null });
+      await store.setTaskRecur(task.id, recur);
       await refresh(false);
     },
     async confirmDeleteGroup(group: TaskGroup): Promise<void> {

@@ -1,6 +1,6 @@
 // The board's view state and what is derived from it at every render.
 import type { PinMode } from '../../lib/host/commands';
-import type { Task, TaskGroup } from '../../lib/store/types';
+import type { Recur, Task, TaskGroup } from '../../lib/store/types';
 
 export type Tab = 'todo' | 'history';
 
@@ -9,6 +9,13 @@ export type PendingConfirm =
   | { kind: 'group'; group: TaskGroup }
   | { kind: 'history-task'; task: Task }
   | { kind: 'history-clear'; groupId: number | null; name: string };
+
+/** A row's menu, opened at a point of the window. */
+export interface RowMenuAt {
+  taskId: number;
+  x: number;
+  y: number;
+}
 
 export interface BoardState {
   tab: Tab;
@@ -25,6 +32,11 @@ export interface BoardState {
   addingGroup: boolean;
   newGroupName: string;
   pendingConfirm: PendingConfirm | null;
+  /** The open task whose text is being edited. */
+  editingId: number | null;
+  rowMenu: RowMenuAt | null;
+  /** The open task deleted last, as it was, while it can still be brought back. */
+  deleted: Task | null;
 }
 
 export const initialBoardState: BoardState = {
@@ -40,6 +52,9 @@ export const initialBoardState: BoardState = {
   addingGroup: false,
   newGroupName: '',
   pendingConfirm: null,
+  editingId: null,
+  rowMenu: null,
+  deleted: null,
 };
 
 export const UNGROUPED_NAME = '未分组';
@@ -106,4 +121,21 @@ export function confirmText(state: BoardState, confirm: PendingConfirm): string 
     case 'history-clear':
       return `清空「${confirm.name}」的全部已完成记录？共 ${doneCountOf(state, confirm.groupId)} 条。`;
   }
+}
+
+export const RECUR_LABELS: readonly { recur: Recur; label: string }[] = [
+  { recur: 'daily', label: '每天重复' },
+  { recur: 'weekday', label: '工作日重复' },
+  { recur: null, label: '不重复' },
+];
+
+/** What a recurring task's mark says; null for a task that does not recur. */
+export function recurLabel(recur: string | null): string | null {
+  return RECUR_LABELS.find((r) => r.recur !== null && r.recur === recur)?.label ?? null;
+}
+
+/** A task's text as the undo bar quotes it: long ones cut, with an ellipsis. */
+export function shortText(text: string, max = 12): string {
+  const chars = [...text];
+  return chars.length <= max ? text : `${chars.slice(0, max - 1).join('')}…`;
 }

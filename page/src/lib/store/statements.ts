@@ -17,6 +17,14 @@ export const SQL = {
   ].join('\n'),
   setTaskUrgent: "UPDATE tasks SET urgent = $1, updated_at = datetime('now','localtime') WHERE id = $2",
   deleteTask: 'DELETE FROM tasks WHERE id = $1',
+  editTask: "UPDATE tasks SET content = $1, updated_at = datetime('now','localtime') WHERE id = $2",
+  setTaskRecur: "UPDATE tasks SET recur = $1, updated_at = datetime('now','localtime') WHERE id = $2",
+  // The id comes back unless another row took it meanwhile, and the group unless it was deleted.
+  restoreTask: [
+    'INSERT INTO tasks (id, content, done, urgent, progress, recur, group_id, due_date, completed_at, created_at, updated_at)',
+    '     SELECT (SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM tasks WHERE id = $1)), $2, $3, $4, $5, $6,',
+    '            (SELECT id FROM task_groups WHERE id = $7), $8, $9, $10, $11',
+  ].join('\n'),
   carryOverOpenTasks: [
     'UPDATE tasks',
     "     SET due_date = $1, updated_at = datetime('now','localtime')",

@@ -4,9 +4,10 @@
 // bridge's error text reaches the caller unchanged.
 import type { DatabaseInvoke, SqlValue } from '../host/commands';
 import { dayString } from './dayString';
+import { PlainFailure } from './failures';
 import { SQL } from './statements';
 import { checkTextLength } from './textLimit';
-import type { Task, TaskGroup } from './types';
+import { type Recur, RECURRENCES, type Task, type TaskGroup } from './types';
 
 export interface StoreSeams {
   /** The host's database commands: the store keeps no channel of its own. */
@@ -30,6 +31,8 @@ export const groupPalette: readonly string[] = [
 ];
 
 const LAST_OPEN_DATE = 'last_open_date';
+
+export const EMPTY_TEXT = '内容不能为空，原来的内容没有改。';
 
 const bit = (flag: boolean) => (flag ? 1 : 0);
 
@@ -132,6 +135,38 @@ export function createStore(seams: StoreSeams) {
     await execute(SQL.deleteTask, [id]);
   }
 
+  /** A new text for a task; an empty one is refused, since a task without text cannot be read. */
+  async function editTask(id: number, content: string): Promise<void> {
+    const trimmed = content.trim();
+    if (trimmed === '') throw new PlainFailure(EMPTY_TEXT);
+    checkTextLength(trimmed);
+    await execute(SQL.editTask, [trimmed, id]);
+  }
+
+  async function setTaskRecur(id: number, recur: Recur): Promise<void> {
+    if (!RECURRENCES.includes(recur)) throw new PlainFailure(`不认识的重复方式：${String(recur)}`);
+    await execute(SQL.setTaskRecur, [recur, id]);
+  }
+
+  /** Puts a deleted task back as it was, under its old id unless another task holds it now, and
+   * without a group if its group has gone since. Its text is not measured again: a text stored
+   * before the limit came in must come back as whole as it went. */
+  async function restoreTask(task: Task): Promise<void> {
+    await execute(SQL.restoreTask, [
+      task.id,
+      task.content,
+      task.done,
+      task.urgent,
+      task.progress,
+      task.recur,
+      task.group_id,
+      task.due_date,
+      task.completed_at,
+      task.created_at,
+      task.updated_at,
+    ]);
+  }
+
   /**
    * Once a day: dates today the open one-off tasks of earlier days and renews recurring tasks.
    * Returns how many one-off tasks were carried over from earlier days. A failing or interrupted
@@ -173,6 +208,9 @@ export function createStore(seams: StoreSeams) {
     setTaskDone,
     setTaskUrgent,
     deleteTask,
+    editTask,
+    setTaskRecur,
+    restoreTask,
     rollOverTasks,
   };
 }

@@ -22,3 +22,8 @@ export interface Task {
   created_at: string;
   updated_at: string;
 }
+
+/** How a task comes back after it is done: every day, Monday to Friday, or not at all. */
+export type Recur = 'daily' | 'weekday' | null;
+
+export const RECURRENCES: readonly Recur[] = ['daily', 'weekday', null];

@@ -60,6 +60,9 @@ export function fakeStore() {
     setTaskUrgent: (t, urgent) => call('setTaskUrgent', [t.id, urgent], () => undefined),
     deleteTask: (id) => call('deleteTask', [id], () => undefined),
     clearDoneTasks: (groupId) => call('clearDoneTasks', [groupId], () => undefined),
+    editTask: (id, content) => call('editTask', [id, content], () => undefined),
+    setTaskRecur: (id, recur) => call('setTaskRecur', [id, recur], () => undefined),
+    restoreTask: (t) => call('restoreTask', [t.id], () => undefined),
   };
   return {
     store,

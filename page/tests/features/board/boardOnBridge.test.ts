@@ -7,7 +7,7 @@ import { createBoardModel } from '../../../src/features/board/boardModel';
 import { confirmText, historySections, visibleOpenTasks } from '../../../src/features/board/boardState';
 import type { Task } from '../../../src/lib/store/types';
 import { requireHarness } from '../../support/bridgeHarness';
-import { useStoreFixture } from '../../support/storeFixture';
+import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
 
 requireHarness();
 
@@ -143,5 +143,71 @@ describe('the board on the real database', () => {
 
     expect(contents(model.state.todayTasks)).toEqual(['written tomorrow']);
     expect(model.state.rolledCount).toBe(0);
+  });
+
+  it('an edit is stored trimmed with a new updated_at; a text past the limit keeps the editor and the old text', async () => {
+    const id = await fx.insertTask({ content: 'old text', due_date: '2026-03-05' });
+    const { model } = board();
+    await model.refresh();
+    const row = () => model.state.todayTasks.find((t) => t.id === id)!;
+
+    model.startEditing(row());
+    await expect(model.saveEdit(row(), '粘'.repeat(5001))).rejects.toThrow('内容太长，没有保存');
+    expect(model.state.editingId).toBe(id);
+    expect(await fx.task(id)).toMatchObject({ content: 'old text', updated_at: STALE_UPDATED_AT });
+
+    await model.saveEdit(row(), '  new text ');
+    expect(model.state.editingId).toBeNull();
+    expect(row().content).toBe('new text');
+    expect((await fx.task(id))!.updated_at).not.toBe(STALE_UPDATED_AT);
+  });
+
+  // 2026-03-05 is a Thursday. Each task is made recurring from its menu and completed on the board.
+  it.each([
+    ['daily', [['Fri 6', true]]],
+    ['weekday', [['Fri 6', true]]],
+    ['weekday', [['Fri 6', true], ['Sat 7', false], ['Sun 8', false], ['Mon 9', true]]],
+    ['daily', [['Fri 6', true], ['Sat 7', true], ['Sun 8', true]]],
+  ] as const)('a %s task completed each day it shows is open again on: %j', async (recur, days) => {
+    const id = await fx.insertTask({ content: recur, due_date: '2026-03-05' });
+    const { model } = board();
+    await model.refresh();
+    await model.setRecur(model.state.todayTasks[0], recur);
+    expect(model.state.todayTasks[0]).toMatchObject({ id, recur });
+    let completedOn = '2026-03-05';
+    await model.toggleDone(model.state.todayTasks[0]);
+
+    for (const [day, opens] of days) {
+      fx.now = local(2026, 3, Number(day.split(' ')[1]));
+      await model.refresh();
+      const open = model.state.todayTasks.map((t) => t.id);
+      const inHistory = model.state.doneTasks.map((t) => t.id);
+      expect([day, open, inHistory]).toEqual([day, opens ? [id] : [], opens ? [] : [id]]);
+      expect((await fx.task(id))!.due_date, day).toBe(opens ? fx.store.todayString() : completedOn);
+      if (opens) {
+        await model.toggleDone(model.state.todayTasks[0]);
+        completedOn = fx.store.todayString();
+      }
+    }
+  });
+
+  it('a deleted task comes back with every column it had, and the board lists it again', async () => {
+    await fx.store.addGroup('工作');
+    const id = await fx.insertTask({ content: '周报', due_date: '2026-03-05', group_id: 1, urgent: 1, progress: 30, recur: 'weekday' });
+    await fx.insertTask({ content: 'later', due_date: '2026-03-05' });
+    const { model } = board();
+    await model.refresh();
+    const before = await fx.task(id);
+
+    await model.removeTodoTask(model.state.todayTasks.find((t) => t.id === id)!);
+    expect(await fx.task(id)).toBeUndefined();
+    expect(model.state.deleted?.id).toBe(id);
+
+    // The bar's button and Ctrl+Z at once bring it back once.
+    await Promise.all([model.undoDelete(), model.undoDelete()]);
+    expect(await fx.task(id)).toEqual(before);
+    expect(model.state.deleted).toBeNull();
+    expect(contents(model.state.todayTasks)).toEqual(['周报', 'later']);
+    expect(await fx.query('SELECT id FROM tasks')).toHaveLength(2);
   });
 });

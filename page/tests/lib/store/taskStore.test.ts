@@ -286,3 +286,93 @@ describe('tasks', () => {
     expect(contents(await fx.query<Task>('SELECT * FROM tasks'))).toEqual(['kept']);
   });
 });
+
+describe('editing, recurrence and restoring', () => {
+  it('editTask stores the trimmed text of that task only and renews its updated_at', async () => {
+    const id = await fx.insertTask({ content: 'old', due_date: '2026-03-05' });
+    const other = await fx.insertTask({ content: 'other', due_date: '2026-03-05' });
+    await fx.store.editTask(id, '\t new text 🎉 \n');
+    const row = await fx.task(id);
+    expect(row).toMatchObject({ content: 'new text 🎉' });
+    expect(row!.updated_at).not.toBe(STALE_UPDATED_AT);
+    expect(await fx.task(other)).toMatchObject({ content: 'other', updated_at: STALE_UPDATED_AT });
+  });
+
+  it.each([
+    ['empty', '', '内容不能为空，原来的内容没有改。'],
+    ['only white space', ' \t\u3000\n', '内容不能为空，原来的内容没有改。'],
+    ['one past the limit', 'x'.repeat(MAX_TEXT_CHARS + 1), `内容太长，没有保存：最多 ${MAX_TEXT_CHARS} 字，现在 ${MAX_TEXT_CHARS + 1} 字。`],
+  ])('editTask refuses a text %s before anything is sent and keeps the old one', async (_case, text, message) => {
+    const id = await fx.insertTask({ content: 'kept', due_date: '2026-03-05' });
+    await expect(fx.store.editTask(id, text)).rejects.toThrow(new Error(message));
+    expect(fx.calls).toEqual([]);
+    expect(await fx.task(id)).toMatchObject({ content: 'kept', updated_at: STALE_UPDATED_AT });
+  });
+
+  it('setTaskRecur stores daily, weekday and none in turn, renewing updated_at', async () => {
+    const id = await fx.insertTask({ due_date: '2026-03-05' });
+    for (const recur of ['daily', 'weekday', null] as const) {
+      await fx.exec('UPDATE tasks SET updated_at = $1 WHERE id = $2', [STALE_UPDATED_AT, id]);
+      await fx.store.setTaskRecur(id, recur);
+      expect(await fx.task(id)).toMatchObject({ recur });
+      expect((await fx.task(id))!.updated_at).not.toBe(STALE_UPDATED_AT);
+    }
+  });
+
+  it.each([['monthly'], [''], ['DAILY'], [undefined], [1]])('setTaskRecur refuses %j and sends nothing', async (recur) => {
+    const id = await fx.insertTask({ due_date: '2026-03-05', recur: 'daily' });
+    await expect(fx.store.setTaskRecur(id, recur as never)).rejects.toThrow('不认识的重复方式');
+    expect(fx.calls).toEqual([]);
+    expect(await fx.task(id)).toMatchObject({ recur: 'daily' });
+  });
+
+  it('restoreTask brings a deleted task back with every column, under its old id', async () => {
+    await fx.store.addGroup('Work');
+    const id = await fx.insertTask({
+      content: '周报 '.repeat(3),
+      due_date: '2026-03-05',
+      group_id: 1,
+      urgent: 1,
+      progress: 40,
+      recur: 'weekday',
+      done: 1,
+      completed_at: '2026-03-05T08:00:00.000Z',
+    });
+    await fx.exec("UPDATE tasks SET created_at = '2026-01-02 03:04:05' WHERE id = $1", [id]);
+    await fx.insertTask({ content: 'newer', due_date: '2026-03-05' });
+    const before = await fx.task(id);
+    await fx.store.deleteTask(id);
+
+    await fx.store.restoreTask(before!);
+
+    expect(await fx.task(id)).toEqual(before);
+    expect(contents(await fx.query<Task>('SELECT * FROM tasks ORDER BY id'))).toEqual([before!.content, 'newer']);
+  });
+
+  it('restoreTask takes a new id when the old one is taken, and no group when its group is gone', async () => {
+    await fx.store.addGroup('Gone');
+    const id = await fx.insertTask({ content: 'back', due_date: '2026-03-05', group_id: 1 });
+    const before = (await fx.task(id))!;
+    await fx.store.deleteTask(id);
+    await fx.store.deleteGroup(1);
+    await fx.exec("INSERT INTO tasks (id, content, due_date) VALUES ($1, 'squatter', '2026-03-05')", [id]);
+
+    await fx.store.restoreTask(before);
+
+    const rows = await fx.query<Task>('SELECT * FROM tasks ORDER BY id');
+    expect(contents(rows)).toEqual(['squatter', 'back']);
+    const { id: newId, group_id, ...rest } = rows[1];
+    const { id: _old, group_id: _group, ...kept } = before;
+    expect([newId > id, group_id]).toEqual([true, null]);
+    expect(rest).toEqual(kept);
+  });
+
+  it('restoreTask brings back a text longer than today’s limit whole', async () => {
+    const long = 'x'.repeat(MAX_TEXT_CHARS + 10);
+    const id = await fx.insertTask({ content: long, due_date: '2026-03-05' });
+    const before = (await fx.task(id))!;
+    await fx.store.deleteTask(id);
+    await fx.store.restoreTask(before);
+    expect(await fx.task(id)).toEqual(before);
+  });
+});
