@@ -16,13 +16,19 @@ const rowsOf = (list: HTMLElement) => [...list.querySelectorAll<HTMLElement>('.t
 const focusRow = (row: Element | undefined) => row?.querySelector<HTMLElement>('.checkbox')?.focus();
 
 // One list element for both tabs and every reload, so its scroll position survives a refresh; each
-// tab has its own position, given back when the tab is shown again.
-export function BoardList({ model, state }: { model: BoardModel; state: BoardState }) {
+// tab has its own position, given back when the tab is shown again. While the history is searched
+// (`search`: its words), `state.doneTasks` holds only the matches.
+export function BoardList({ model, state, search = '' }: { model: BoardModel; state: BoardState; search?: string }) {
   const { tab, todayTasks, doneTasks, groups, selectedGroupId } = state;
   const list = useRef<HTMLDivElement>(null);
   const scrolled = useRef<Record<Tab, number>>({ todo: 0, history: 0 });
   const shownTab = useRef<Tab>(tab);
   const leaving = useRef<Leaving | null>(null);
+
+  // A new search shows its matches from the top; before the tab's own position is given back.
+  useLayoutEffect(() => {
+    if (list.current && shownTab.current === 'history') list.current.scrollTop = 0;
+  }, [search]);
 
   // Before the history window reads the scroll position for the rows it draws.
   useLayoutEffect(() => {
@@ -91,8 +97,8 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
       );
   } else {
     content =
-      doneTasks.length === 0 ? (
-        <div class="empty">还没有已完成记录</div>
+      (search ? sections.length === 0 : doneTasks.length === 0) ? (
+        <div class="empty">{search ? '没有找到' : '还没有已完成记录'}</div>
       ) : (
         sections.map((section, i) => (
           <HistorySection

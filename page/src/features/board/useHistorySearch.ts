@@ -1,0 +1,88 @@
+// The history's search: whether its input is shown, the words typed, the completed tasks that hold
+// them, and Ctrl+F to open it from anywhere on the board.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { Task } from '../../lib/store/types';
+import type { BoardModel } from './boardModel';
+import type { Tab } from './boardState';
+import { matchingTasks, searchWords } from './historySearch';
+
+export interface HistorySearchState {
+  open: boolean;
+  /** The words searched for, joined by one space; empty while nothing is searched for. */
+  words: string;
+  /** The completed tasks that hold every word, or all of them while there is none. */
+  found: readonly Task[];
+  input: { current: HTMLInputElement | null };
+  button: { current: HTMLButtonElement | null };
+  show: () => void;
+  close: () => void;
+  setQuery: (query: string) => void;
+}
+
+const isFindKey = (e: KeyboardEvent) =>
+  e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey && (e.code === 'KeyF' || e.key.toLowerCase() === 'f');
+
+export function useHistorySearch(
+  model: BoardModel,
+  tab: Tab,
+  doneTasks: readonly Task[],
+  dialogOpen: boolean,
+): HistorySearchState {
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState('');
+  const input = useRef<HTMLInputElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  // Where the focus was before the search took it.
+  const before = useRef<HTMLElement | null>(null);
+
+  const words = useMemo(() => searchWords(query), [query]);
+  const found = useMemo(() => matchingTasks(doneTasks, words), [doneTasks, words]);
+
+  const show = () => {
+    const at = document.activeElement;
+    if (at !== input.current) before.current = at instanceof HTMLElement ? at : null;
+    if (tab !== 'history') model.setTab('history');
+    setOpen(true);
+    input.current?.select();
+  };
+
+  const close = () => {
+    setOpen(false);
+    setQuery('');
+    const back = before.current;
+    before.current = null;
+    if (back && back.isConnected && back !== document.body) back.focus();
+    else button.current?.focus();
+  };
+
+  // The input takes the focus once it is shown.
+  useEffect(() => {
+    if (open) input.current?.focus();
+  }, [open]);
+
+  // Leaving the history ends the search: coming back shows every completed task.
+  useEffect(() => {
+    if (tab !== 'history' && open) {
+      setOpen(false);
+      setQuery('');
+      before.current = null;
+    }
+  }, [tab]);
+
+  // The key listener stays for the board's life and reaches the current render through these.
+  const latest = useRef(show);
+  latest.current = show;
+  const dialogOpenRef = useRef(dialogOpen);
+  dialogOpenRef.current = dialogOpen;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!isFindKey(e) || dialogOpenRef.current) return;
+      e.preventDefault();
+      latest.current();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+
+  return { open, words: words.join(' '), found, input, button, show, close, setQuery };
+}
