@@ -25,9 +25,15 @@ export function BoardList({ model, state, search = '' }: { model: BoardModel; st
   const shownTab = useRef<Tab>(tab);
   const leaving = useRef<Leaving | null>(null);
 
-  // A new search shows its matches from the top; before the tab's own position is given back.
+  // A search shows its matches from the top; once it ends, the history is back where it was.
+  const searchedFrom = useRef<number | null>(null);
   useLayoutEffect(() => {
-    if (list.current && shownTab.current === 'history') list.current.scrollTop = 0;
+    if (search !== '') searchedFrom.current ??= scrolled.current.history;
+    const top = search === '' ? searchedFrom.current : 0;
+    if (search === '') searchedFrom.current = null;
+    if (top === null) return;
+    scrolled.current.history = top;
+    if (list.current && shownTab.current === 'history') list.current.scrollTop = top;
   }, [search]);
 
   // Before the history window reads the scroll position for the rows it draws.

@@ -16,7 +16,7 @@ function HistoryRowView({ task, model, today, onDelete }: Props) {
   const done = task.done === 1;
   const completed = parseCompletion(task.completed_at);
   return (
-    <div class={done ? 'task-item done' : 'task-item'} role="listitem">
+    <div class={done ? 'task-item done' : 'task-item'} role="listitem" data-task-id={task.id}>
       <button
         class={done ? 'checkbox checked' : 'checkbox'}
         role="checkbox"

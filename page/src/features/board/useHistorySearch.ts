@@ -19,6 +19,27 @@ export interface HistorySearchState {
   setQuery: (query: string) => void;
 }
 
+interface FocusBefore {
+  element: HTMLElement;
+  /** The history row it is in, and which of its controls. */
+  taskId?: string;
+  control?: string;
+}
+
+function focusBefore(element: HTMLElement): FocusBefore {
+  const row = element.closest<HTMLElement>('[data-task-id]');
+  if (!row) return { element };
+  return { element, taskId: row.dataset.taskId, control: element.classList.contains('danger') ? '.danger' : '.checkbox' };
+}
+
+function findAgain(before: FocusBefore | null): HTMLElement | null {
+  if (!before) return null;
+  const { element, taskId, control } = before;
+  if (element.isConnected && element !== document.body) return element;
+  if (taskId === undefined || control === undefined || !/^\d+$/.test(taskId)) return null;
+  return document.querySelector<HTMLElement>(`.hist-section [data-task-id="${taskId}"] ${control}`);
+}
+
 const isFindKey = (e: KeyboardEvent) =>
   e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey && (e.code === 'KeyF' || e.key.toLowerCase() === 'f');
 
@@ -32,15 +53,17 @@ export function useHistorySearch(
   const [query, setQuery] = useState('');
   const input = useRef<HTMLInputElement>(null);
   const button = useRef<HTMLButtonElement>(null);
-  // Where the focus was before the search took it.
-  const before = useRef<HTMLElement | null>(null);
+  // Where the focus was before the search took it: a history row's control is found again by its
+  // task, since the search may have taken the row out of the page meanwhile.
+  const before = useRef<FocusBefore | null>(null);
+  const givingBack = useRef(false);
 
   const words = useMemo(() => searchWords(query), [query]);
   const found = useMemo(() => matchingTasks(doneTasks, words), [doneTasks, words]);
 
   const show = () => {
     const at = document.activeElement;
-    if (at !== input.current) before.current = at instanceof HTMLElement ? at : null;
+    if (at !== input.current) before.current = at instanceof HTMLElement ? focusBefore(at) : null;
     if (tab !== 'history') model.setTab('history');
     setOpen(true);
     input.current?.select();
@@ -49,15 +72,21 @@ export function useHistorySearch(
   const close = () => {
     setOpen(false);
     setQuery('');
-    const back = before.current;
-    before.current = null;
-    if (back && back.isConnected && back !== document.body) back.focus();
-    else button.current?.focus();
+    givingBack.current = true;
   };
 
-  // The input takes the focus once it is shown.
+  // The input takes the focus once it is shown; once it is gone, after the history is drawn in
+  // full again, the focus goes back.
   useEffect(() => {
-    if (open) input.current?.focus();
+    if (open) {
+      input.current?.focus();
+      return;
+    }
+    if (!givingBack.current) return;
+    givingBack.current = false;
+    const back = before.current;
+    before.current = null;
+    (findAgain(back) ?? button.current)?.focus();
   }, [open]);
 
   // Leaving the history ends the search: coming back shows every completed task.
