@@ -14,7 +14,7 @@ import { median, twoFrames } from './timing';
 
 type Tab = 'todo' | 'history';
 
-const COUNTED = ['TaskRowView', 'HistorySectionView', 'BoardList'];
+const COUNTED = ['TaskRowView', 'HistoryRowView', 'HistorySectionView', 'BoardList'];
 const WARM_UP = 3;
 
 interface RefreshSample {
@@ -25,6 +25,18 @@ interface RefreshSample {
   /** From the answer of the completed tasks until painted: what follows the reads' bulk. */
   tail: number;
   renders: RenderCounts;
+}
+
+interface KeystrokeSample {
+  /** The search's text after the keystroke. */
+  text: string;
+  /** From the input event until the page's scripts are done (filter and render). */
+  script: number;
+  /** From the input event until the frame after the render has begun. */
+  painted: number;
+  /** The badge's count afterwards. */
+  matches: number;
+  rowsDrawn: number;
 }
 
 interface ReadsSample {
@@ -88,6 +100,26 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
   async function changeOneTask(): Promise<void> {
     probeTaskDone = !probeTaskDone;
     await store.setTaskDone({ id: seeded!.probeTaskId }, probeTaskDone);
+  }
+
+  /** Types `text` into the history's search as one input event; times it until painted. */
+  async function keystroke(input: HTMLInputElement, text: string): Promise<KeystrokeSample> {
+    renders.take();
+    input.value = text;
+    const start = performance.now();
+    input.dispatchEvent(new InputEvent('input', { bubbles: true, data: text.slice(-1) || null, inputType: 'insertText' }));
+    // A task queued now runs after the render the event scheduled, before the next frame.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const script = performance.now() - start;
+    await twoFrames();
+    const painted = performance.now() - start;
+    return {
+      text,
+      script,
+      painted,
+      matches: Number($('.titlebar .count-badge')?.textContent),
+      rowsDrawn: renders.take().HistoryRowView ?? 0,
+    };
   }
 
   async function showTab(tab: Tab): Promise<{ ms: number; renders: RenderCounts }> {
@@ -182,7 +214,7 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
         // Paired with the reads alone of the same round, so slow drift of the host cancels out.
         addedPaired: median(samples.map((s, i) => s.painted - reads[i].painted)),
         renders: samples[samples.length - 1].renders,
-        maxRows: Math.max(...samples.map((s) => s.renders.TaskRowView ?? 0)),
+        maxRows: Math.max(...samples.map((s) => (s.renders.TaskRowView ?? 0) + (s.renders.HistoryRowView ?? 0))),
       });
       return {
         tab,
@@ -229,6 +261,45 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       list.scrollTop = 0;
       await twoFrames();
       return { steps, looked, blank, mostRows, listHeight: list.scrollHeight };
+    },
+
+    /**
+     * Opens the history's search with Ctrl+F and types each of `queries` into it a character at a
+     * time, `rounds` times over, each query started from an empty search; then empties it.
+     */
+    async searchHistory(queries: readonly string[], rounds: number) {
+      await showTab('history');
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', code: 'KeyF', ctrlKey: true, bubbles: true }));
+      await twoFrames();
+      const input = root.querySelector<HTMLInputElement>('input[aria-label="搜索已完成"]');
+      if (!input) throw new Error('Ctrl+F showed no search input');
+      const typed: Record<string, KeystrokeSample[]> = {};
+      const resets: KeystrokeSample[] = [];
+      for (let round = 0; round < rounds; round++) {
+        for (const query of queries) {
+          for (let i = 1; i <= query.length; i++) (typed[query] ??= []).push(await keystroke(input, query.slice(0, i)));
+          resets.push(await keystroke(input, ''));
+        }
+      }
+      const summary = (samples: KeystrokeSample[]) => ({
+        keystrokes: samples.length,
+        scriptMedian: median(samples.map((s) => s.script)),
+        scriptMax: Math.max(...samples.map((s) => s.script)),
+        paintedMedian: median(samples.map((s) => s.painted)),
+        paintedMax: Math.max(...samples.map((s) => s.painted)),
+        matches: samples.slice(0, samples.length / rounds).map((s) => [s.text, s.matches]),
+        rowsDrawnMax: Math.max(...samples.map((s) => s.rowsDrawn)),
+      });
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      await twoFrames();
+      return {
+        rounds,
+        done: seeded?.done ?? 0,
+        queries: queries.map((query) => ({ query, ...summary(typed[query]) })),
+        all: summary(Object.values(typed).flat()),
+        reset: summary(resets),
+        closed: root.querySelector('input[aria-label="搜索已完成"]') === null,
+      };
     },
 
     /** The reads alone, `runs` times, for a quick look at the channel. */
