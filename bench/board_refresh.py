@@ -22,7 +22,7 @@ Searching: with the history shown, Ctrl+F opens its search and each of a few tex
 it a character at a time (3 rounds, each text from an empty search): per keystroke, the time from
 the input event until the page's scripts are done (the filter and the render), and until the frame
 after the render has begun (two animation frames), median and max; then the same for emptying the
-search again, which draws the whole history back.
+search again, which draws the whole history back; and the filter alone on the same rows.
 Memory: after 1, 60 and 120 refreshes on the history tab, the web process's smaps_rollup and the
 page's element count. WebKit has no performance.memory, and this WebKitGTK has no call that makes
 the page collect its garbage: the page idles 10 s first, so the engine's own collectors run. The
@@ -193,6 +193,9 @@ def report_search(s):
         matches = ", ".join(f"{n}" for _, n in q["matches"]) if name[0] != "(" else ""
         print(f"  {name:26}{q['keystrokes']:>6}{q['scriptMedian']:>12.1f}{q['scriptMax']:>8.1f}"
               f"{q['paintedMedian']:>13.1f}{q['paintedMax']:>8.1f}{q['rowsDrawnMax']:>12}  {matches}")
+    print(f"  the filter alone on the same rows: median {s['filterMedian']:.2f} ms, max "
+          f"{s['filterMax']:.2f} ms per keystroke; lower-casing a freshly read list once "
+          f"{s['foldOnce']:.1f} ms")
     if not s["closed"]:
         print("  WARNING: Escape left the search open")
 

@@ -4,6 +4,7 @@ import { render } from 'preact';
 import { BoardView } from '../src/features/board/BoardView';
 import type { Host } from '../src/lib/host/channel';
 import { PageProvider } from '../src/lib/page/PageContext';
+import { matchingTasks, searchWords } from '../src/features/board/historySearch';
 import { SQL } from '../src/lib/store/statements';
 import type { TaskStore } from '../src/lib/store/taskStore';
 import { answerCosts, traceOpening } from './openTrace';
@@ -30,7 +31,7 @@ interface RefreshSample {
 interface KeystrokeSample {
   /** The search's text after the keystroke. */
   text: string;
-  /** From the input event until the page's scripts are done (filter and render). */
+  /** From the input event until the last component is rendered (filter and render). */
   script: number;
   /** From the input event until the frame after the render has begun. */
   painted: number;
@@ -108,11 +109,10 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
     input.value = text;
     const start = performance.now();
     input.dispatchEvent(new InputEvent('input', { bubbles: true, data: text.slice(-1) || null, inputType: 'insertText' }));
-    // A task queued now runs after the render the event scheduled, before the next frame.
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    const script = performance.now() - start;
     await twoFrames();
     const painted = performance.now() - start;
+    // Renders end before the frames; a keystroke that drew nothing again took no time to draw.
+    const script = Math.max(renders.lastRender() - start, 0);
     return {
       text,
       script,
@@ -292,7 +292,26 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       });
       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
       await twoFrames();
+      // The filter alone on the same rows, repeated for a figure finer than the clock's steps: the
+      // first search of a freshly read list lower-cases its texts once.
+      const done = await store.listDoneTasks();
+      let start = performance.now();
+      matchingTasks(done, ['x']);
+      const foldOnce = performance.now() - start;
+      const REPEAT = 50;
+      const filterAlone: [string, number][] = [];
+      for (const query of queries) {
+        for (let i = 1; i <= query.length; i++) {
+          const words = searchWords(query.slice(0, i));
+          start = performance.now();
+          for (let r = 0; r < REPEAT; r++) matchingTasks(done, words);
+          filterAlone.push([query.slice(0, i), (performance.now() - start) / REPEAT]);
+        }
+      }
       return {
+        foldOnce,
+        filterMedian: median(filterAlone.map(([, ms]) => ms)),
+        filterMax: Math.max(...filterAlone.map(([, ms]) => ms)),
         rounds,
         done: seeded?.done ?? 0,
         queries: queries.map((query) => ({ query, ...summary(typed[query]) })),

@@ -19,14 +19,23 @@ function foldedTexts(tasks: readonly Task[]): string[] {
   return texts;
 }
 
-/** The tasks whose text holds every word, in their order; `tasks` itself when there is no word. */
+/** `next`, or `last` when both hold the same tasks in the same order: nothing below is drawn again. */
+export function sameOrNext(last: readonly Task[], next: readonly Task[]): readonly Task[] {
+  if (last.length !== next.length) return next;
+  for (let i = 0; i < next.length; i++) if (last[i] !== next[i]) return next;
+  return last;
+}
+
+/** The tasks whose text holds every word, in their order; `tasks` itself when all of them match. */
 export function matchingTasks(tasks: readonly Task[], words: readonly string[]): readonly Task[] {
   if (words.length === 0) return tasks;
   const texts = foldedTexts(tasks);
   const found: Task[] = [];
-  for (let i = 0; i < tasks.length; i++) {
+  // Plain loops: this runs over every completed task at each keystroke.
+  next: for (let i = 0; i < tasks.length; i++) {
     const text = texts[i];
-    if (words.every((word) => text.includes(word))) found.push(tasks[i]);
+    for (let w = 0; w < words.length; w++) if (!text.includes(words[w])) continue next;
+    found.push(tasks[i]);
   }
-  return found;
+  return found.length === tasks.length ? tasks : found;
 }

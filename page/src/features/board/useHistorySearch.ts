@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
 import type { Tab } from './boardState';
-import { matchingTasks, searchWords } from './historySearch';
+import { matchingTasks, sameOrNext, searchWords } from './historySearch';
 
 export interface HistorySearchState {
   open: boolean;
@@ -59,7 +59,10 @@ export function useHistorySearch(
   const givingBack = useRef(false);
 
   const words = useMemo(() => searchWords(query), [query]);
-  const found = useMemo(() => matchingTasks(doneTasks, words), [doneTasks, words]);
+  // A keystroke that finds the same tasks as the last one hands on the same list.
+  const last = useRef<readonly Task[]>(doneTasks);
+  const found = useMemo(() => sameOrNext(last.current, matchingTasks(doneTasks, words)), [doneTasks, words]);
+  last.current = found;
 
   const show = () => {
     const at = document.activeElement;

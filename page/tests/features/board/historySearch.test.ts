@@ -1,6 +1,6 @@
 // Which completed tasks a search finds: every word, anywhere in the text, in any case.
 import { describe, expect, it } from 'vitest';
-import { matchingTasks, searchWords } from '../../../src/features/board/historySearch';
+import { matchingTasks, sameOrNext, searchWords } from '../../../src/features/board/historySearch';
 import type { Task } from '../../../src/lib/store/types';
 import { task } from './boardFixture';
 
@@ -30,6 +30,21 @@ describe('searching the history', () => {
 
   it.each(['', '   ', '\t\n'])('%j is no search: the list itself', (query) => {
     expect(matchingTasks(tasks, searchWords(query))).toBe(tasks);
+  });
+
+  it('hands on the list itself when every task matches', () => {
+    const weekly = [tasks[0], tasks[5]];
+    expect(matchingTasks(weekly, searchWords('Weekly'))).toBe(weekly);
+  });
+
+  it('hands on the last list when a keystroke finds the same tasks', () => {
+    const last = matchingTasks(tasks, searchWords('wee'));
+    const next = matchingTasks(tasks, searchWords('week'));
+    expect(next).not.toBe(last);
+    expect(sameOrNext(last, next)).toBe(last);
+    for (const other of [matchingTasks(tasks, searchWords('weekly rev')), [...last].reverse(), [...last, tasks[0]]]) {
+      expect(sameOrNext(last, other)).toBe(other);
+    }
   });
 
   it('searches a reloaded list by its own texts', () => {
