@@ -3,6 +3,7 @@
 import { act, cleanup, fireEvent } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { type Board, home, openBoard, settle, task, work } from './boardFixture';
+import { DEFAULT_LAYOUT } from '../../../src/features/board/historyWindow';
 import { countRenders } from '../../support/countRenders';
 
 afterEach(() => {
@@ -168,6 +169,29 @@ describe('searching the history', () => {
     fireEvent.keyDown(input(b) as Element, { key: 'Escape' });
     await settle();
     expect(document.activeElement).toBe(searchButton(b));
+  });
+
+  it('starts at the top of the matches, and once it ends the history is back where it was', async () => {
+    const b = await openBoard((d) => {
+      d.done = Array.from({ length: 3000 }, (_, i) => task(i + 1, { done: 1, content: i % 100 === 0 ? `第 ${i + 1} 条` : `task ${i + 1}` }));
+    });
+    await history(b);
+    const list = b.$('.list') as HTMLElement;
+    const far = 2000 * DEFAULT_LAYOUT.rowHeight;
+    list.scrollTop = far;
+    fireEvent.scroll(list);
+    await settle();
+    const row = b.$$<HTMLElement>('.task-item').find((el) => text(el.querySelector('.task-content')) === 'task 2002');
+    row?.querySelector<HTMLElement>('.checkbox')?.focus();
+    expect(rowOf(document.activeElement)).toBe('task 2002');
+    await findKey();
+    await type(b, '第');
+    expect(list.scrollTop).toBe(0);
+    expect(text(b.$('.count-badge'))).toBe('30');
+    fireEvent.keyDown(input(b) as Element, { key: 'Escape' });
+    await settle();
+    expect(list.scrollTop).toBe(far);
+    expect(rowOf(document.activeElement)).toBe('task 2002');
   });
 
   it('draws again no row that stays shown while the words change', async () => {
