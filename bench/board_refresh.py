@@ -37,8 +37,8 @@ whether its time follows sorting, the number of rows or the bytes carried.
 
 With --search, only the opening and the search are run.
 
-Usage: python3 bench/board_refresh.py [--runs N | --opening N | --search]   (make bench builds the page and
-runs it)
+Usage: python3 bench/board_refresh.py [--runs N | --opening N | --search]
+(make bench builds the page and runs it)
 """
 
 import argparse
@@ -152,7 +152,8 @@ def report(p):
 
     tabs = p["tabs"]
     print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
-          f"({tabs['historyRows']} rows in the page, {tabs['historyRenders'].get('HistoryRowView', 0)} "
+          f"({tabs['historyRows']} rows in the page, "
+          f"{tabs['historyRenders'].get('HistoryRowView', 0)} "
           f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
           f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
 
@@ -192,7 +193,8 @@ def report_search(s):
     for name, q in lines:
         matches = ", ".join(f"{n}" for _, n in q["matches"]) if name[0] != "(" else ""
         print(f"  {name:26}{q['keystrokes']:>6}{q['scriptMedian']:>12.1f}{q['scriptMax']:>8.1f}"
-              f"{q['paintedMedian']:>13.1f}{q['paintedMax']:>8.1f}{q['rowsDrawnMax']:>12}  {matches}")
+              f"{q['paintedMedian']:>13.1f}{q['paintedMax']:>8.1f}{q['rowsDrawnMax']:>12}"
+              f"  {matches}")
     print(f"  the filter alone on the same rows: median {s['filterMedian']:.2f} ms, max "
           f"{s['filterMax']:.2f} ms per keystroke; lower-casing a freshly read list once "
           f"{s['foldOnce']:.1f} ms")

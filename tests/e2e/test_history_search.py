@@ -66,8 +66,8 @@ def history_rows(nodes):
 
 def badge(nodes):
     """The count beside the title: the page's first text that is a number alone."""
-    return next((n["text"] for n in nodes if n["role"] == "section" and (n["text"] or "").isdigit()),
-                None)
+    numbers = (n["text"] for n in nodes if n["role"] == "section" and (n["text"] or "").isdigit())
+    return next(numbers, None)
 
 
 class HistorySearch(unittest.TestCase):
@@ -79,41 +79,30 @@ class HistorySearch(unittest.TestCase):
         self.desktop.wait_window("Quillet", only_visible=True, timeout=30)
         self.wait_page(lambda n: len(find(n, "list item")) == 1, "today's row")
 
-    def wait_page(self, ready, what):
+    def wait_tree(self, ready, what):
+        """The accessible tree once `ready` holds for it; on a time-out, what the page showed."""
         seen = []
 
         def check():
-            seen[:] = page_nodes(self.desktop.tree())
+            seen[:] = self.desktop.tree()
             return ready(seen)
 
         try:
             wait_until(check, timeout=60, interval=0.3, what=what)
         except RigError as error:
-            raise AssertionError(f"{error}; the page shows {summary(seen)}") from error
+            raise AssertionError(f"{error}; the page shows {summary(page_nodes(seen))}, "
+                                 f"the focus on {focused(seen)}") from error
         return list(seen)
 
-    def wait_rows(self, rows, count):
-        def shown(nodes):
-            return history_rows(nodes) == rows and badge(nodes) == count
+    def wait_page(self, ready, what):
+        return page_nodes(self.wait_tree(lambda tree: ready(page_nodes(tree)), what))
 
-        try:
-            return self.wait_page(shown, f"the rows {rows} and the count {count}")
-        except AssertionError:
-            nodes = page_nodes(self.desktop.tree())
-            self.assertEqual((history_rows(nodes), badge(nodes)), (rows, count))
-            raise
+    def wait_rows(self, rows, count):
+        return self.wait_page(lambda n: (history_rows(n), badge(n)) == (rows, count),
+                              f"the rows {rows} and the count {count}")
 
     def wait_focus(self, expected):
-        seen = []
-
-        def check():
-            seen[:] = [focused(self.desktop.tree())]
-            return seen[0] == expected
-
-        try:
-            wait_until(check, interval=0.2, what=f"the focus on {expected}")
-        except RigError as error:
-            raise AssertionError(f"the focus is on {seen[0]}, not {expected}") from error
+        self.wait_tree(lambda tree: focused(tree) == expected, f"the focus on {expected}")
 
     def test_days_and_search_by_ctrl_f(self):
         # From the todo list, Ctrl+F shows the history with its search focused.
