@@ -77,7 +77,8 @@ class HistorySearch(unittest.TestCase):
         self.desktop.create_database(SEED)
         self.desktop.start_program()
         self.desktop.wait_window("Quillet", only_visible=True, timeout=30)
-        self.wait_page(lambda n: len(find(n, "list item")) == 1, "today's row")
+        nodes = self.wait_page(lambda n: len(find(n, "list item")) == 1, "today's row")
+        self.row_height = find(nodes, "list item")[0]["extents"][3]
 
     def wait_tree(self, ready, what):
         """The accessible tree once `ready` holds for it; on a time-out, what the page showed."""
@@ -108,7 +109,10 @@ class HistorySearch(unittest.TestCase):
         # From the todo list, Ctrl+F shows the history with its search focused.
         self.desktop.key("ctrl+f")
         self.wait_focus(("entry", "搜索已完成"))
-        self.wait_rows(EVERY, "4")
+        nodes = self.wait_rows(EVERY, "4")
+        # The day keeps the rows as high as today's: the history's window of drawn rows counts on it.
+        heights = [n["extents"][3] for n in find(nodes, "list item")]
+        self.assertEqual(heights, [self.row_height] * 4)
 
         table = [
             ("周报", [EVERY[0], EVERY[1]], "2"),
