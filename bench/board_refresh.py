@@ -18,6 +18,11 @@ layout, paint) without the noise of the big read. The whole refresh minus the re
 same round is shown beside it.
 Scrolling: the history is scrolled from top to end; at each step the points down the visible
 list that land on blank space (standing in for rows not drawn) are counted.
+Searching: with the history shown, Ctrl+F opens its search and each of a few texts is typed into
+it a character at a time (3 rounds, each text from an empty search): per keystroke, the time from
+the input event until the page's scripts are done (the filter and the render), and until the frame
+after the render has begun (two animation frames), median and max; then the same for emptying the
+search again, which draws the whole history back; and the filter alone on the same rows.
 Memory: after 1, 60 and 120 refreshes on the history tab, the web process's smaps_rollup and the
 page's element count. WebKit has no performance.memory, and this WebKitGTK has no call that makes
 the page collect its garbage: the page idles 10 s first, so the engine's own collectors run. The
@@ -30,8 +35,10 @@ during it listed with its start and length; then the completed tasks' read besid
 same rows in other shapes (unsorted, ids only, text only, all text as one value), which tells
 whether its time follows sorting, the number of rows or the bytes carried.
 
-Usage: python3 bench/board_refresh.py [--runs N | --opening N]   (make bench builds the page and
-runs it)
+With --search, only the opening and the search are run.
+
+Usage: python3 bench/board_refresh.py [--runs N | --opening N | --search]
+(make bench builds the page and runs it)
 """
 
 import argparse
@@ -48,6 +55,8 @@ from rig import ROOT, Desktop  # noqa: E402
 PROGRAM = ROOT / "build" / "bench" / "board_bench"
 PAGE = ROOT / "build" / "bench" / "board-page"
 TIMEOUT = 1800
+# Every completed task holds the first; the others match some, few and none of them.
+SEARCHES = ["房东", "看房 下周", "1234", "已完成 99：", "no such"]
 
 
 def steps(runs):
@@ -64,6 +73,7 @@ def steps(runs):
         "scroll=scrollHistory(60)",
         f"todo=measure('todo', {runs})",
         f"history=measure('history', {runs})",
+        f"search=searchHistory({json.dumps(SEARCHES, ensure_ascii=False)}, 3)",
     ]
 
 
@@ -142,7 +152,8 @@ def report(p):
 
     tabs = p["tabs"]
     print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
-          f"({tabs['historyRows']} rows in the page, {tabs['historyRenders'].get('TaskRowView', 0)} "
+          f"({tabs['historyRows']} rows in the page, "
+          f"{tabs['historyRenders'].get('HistoryRowView', 0)} "
           f"drawn), back to todo {tabs['toTodo']:.1f} ms; opening the board (todo tab, first "
           f"refresh with the roll-over, painted) {prep['openMs']:.1f} ms")
 
@@ -152,6 +163,8 @@ def report(p):
     print(f"scrolling the history top to end in {scroll['steps']} steps: {scroll['blank']} of "
           f"{scroll['looked']} points down the visible list on blank space, at most "
           f"{scroll['mostRows']} rows in the page (list {scroll['listHeight']} px high)")
+
+    report_search(p["search"])
 
     m1 = p["memory-1"]
     print("web process memory after 10 s idle, history tab (kB):")
@@ -167,6 +180,26 @@ def report(p):
         print(f"  {name:18}{m['Rss'] - m1['Rss']:>10}{m['Pss'] - m1['Pss']:>10}"
               f"{m['Private_Dirty'] - m1['Private_Dirty']:>15}"
               f"{m['Anonymous'] - m1['Anonymous']:>11}{m['domNodes'] - m1['domNodes']:>11}")
+
+
+def report_search(s):
+    """Each keystroke into the history's search, and emptying it again."""
+    print(f"searching the history ({s['done']} completed), per keystroke, {s['rounds']} rounds "
+          f"(ms; script: until filtered and rendered; painted: until the frame after):")
+    print(f"  {'typed':26}{'keys':>6}{'script med':>12}{'max':>8}{'painted med':>13}{'max':>8}"
+          f"{'rows drawn':>12}  matches as typed")
+    lines = [(q["query"], q) for q in s["queries"]] + [("(all keystrokes)", s["all"]),
+                                                        ("(emptied again)", s["reset"])]
+    for name, q in lines:
+        matches = ", ".join(f"{n}" for _, n in q["matches"]) if name[0] != "(" else ""
+        print(f"  {name:26}{q['keystrokes']:>6}{q['scriptMedian']:>12.1f}{q['scriptMax']:>8.1f}"
+              f"{q['paintedMedian']:>13.1f}{q['paintedMax']:>8.1f}{q['rowsDrawnMax']:>12}"
+              f"  {matches}")
+    print(f"  the filter alone on the same rows: median {s['filterMedian']:.2f} ms, max "
+          f"{s['filterMax']:.2f} ms per keystroke; lower-casing a freshly read list once "
+          f"{s['foldOnce']:.1f} ms")
+    if not s["closed"]:
+        print("  WARNING: Escape left the search open")
 
 
 def report_opening(o):
@@ -212,6 +245,8 @@ def report_sizes(samples):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=20, help="measured rounds per tab (default 20)")
+    parser.add_argument("--search", action="store_true",
+                        help="only open the board and time typing into the history's search")
     parser.add_argument("--opening", type=int, metavar="N",
                         help="only open the board, in N fresh programs, and show where it went")
     args = parser.parse_args()
@@ -220,7 +255,10 @@ def main():
                          "cmake --build --preset default --target board_bench_page")):
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
-    if args.opening:
+    if args.search:
+        phases = run_bench(["prepare=prepare()", steps(args.runs)[-1]])
+        report_search(phases["search"])
+    elif args.opening:
         runs = [run_bench(["prepare=prepare()", "sizes=answerSizes(10)"])
                 for _ in range(args.opening)]
         report_openings([run["prepare"] for run in runs])

@@ -4,6 +4,7 @@ import { render } from 'preact';
 import { BoardView } from '../src/features/board/BoardView';
 import type { Host } from '../src/lib/host/channel';
 import { PageProvider } from '../src/lib/page/PageContext';
+import { matchingTasks, searchWords } from '../src/features/board/historySearch';
 import { SQL } from '../src/lib/store/statements';
 import type { TaskStore } from '../src/lib/store/taskStore';
 import { answerCosts, traceOpening } from './openTrace';
@@ -14,7 +15,7 @@ import { median, twoFrames } from './timing';
 
 type Tab = 'todo' | 'history';
 
-const COUNTED = ['TaskRowView', 'HistorySectionView', 'BoardList'];
+const COUNTED = ['TaskRowView', 'HistoryRowView', 'HistorySectionView', 'BoardList'];
 const WARM_UP = 3;
 
 interface RefreshSample {
@@ -25,6 +26,18 @@ interface RefreshSample {
   /** From the answer of the completed tasks until painted: what follows the reads' bulk. */
   tail: number;
   renders: RenderCounts;
+}
+
+interface KeystrokeSample {
+  /** The search's text after the keystroke. */
+  text: string;
+  /** From the input event until the last component is rendered (filter and render). */
+  script: number;
+  /** From the input event until the frame after the render has begun. */
+  painted: number;
+  /** The badge's count afterwards. */
+  matches: number;
+  rowsDrawn: number;
 }
 
 interface ReadsSample {
@@ -88,6 +101,25 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
   async function changeOneTask(): Promise<void> {
     probeTaskDone = !probeTaskDone;
     await store.setTaskDone({ id: seeded!.probeTaskId }, probeTaskDone);
+  }
+
+  /** Types `text` into the history's search as one input event; times it until painted. */
+  async function keystroke(input: HTMLInputElement, text: string): Promise<KeystrokeSample> {
+    renders.take();
+    input.value = text;
+    const start = performance.now();
+    input.dispatchEvent(new InputEvent('input', { bubbles: true, data: text.slice(-1) || null, inputType: 'insertText' }));
+    await twoFrames();
+    const painted = performance.now() - start;
+    // Renders end before the frames; a keystroke that drew nothing again took no time to draw.
+    const script = Math.max(renders.lastRender() - start, 0);
+    return {
+      text,
+      script,
+      painted,
+      matches: Number($('.titlebar .count-badge')?.textContent),
+      rowsDrawn: renders.take().HistoryRowView ?? 0,
+    };
   }
 
   async function showTab(tab: Tab): Promise<{ ms: number; renders: RenderCounts }> {
@@ -182,7 +214,7 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
         // Paired with the reads alone of the same round, so slow drift of the host cancels out.
         addedPaired: median(samples.map((s, i) => s.painted - reads[i].painted)),
         renders: samples[samples.length - 1].renders,
-        maxRows: Math.max(...samples.map((s) => s.renders.TaskRowView ?? 0)),
+        maxRows: Math.max(...samples.map((s) => (s.renders.TaskRowView ?? 0) + (s.renders.HistoryRowView ?? 0))),
       });
       return {
         tab,
@@ -229,6 +261,64 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       list.scrollTop = 0;
       await twoFrames();
       return { steps, looked, blank, mostRows, listHeight: list.scrollHeight };
+    },
+
+    /**
+     * Opens the history's search with Ctrl+F and types each of `queries` into it a character at a
+     * time, `rounds` times over, each query started from an empty search; then empties it.
+     */
+    async searchHistory(queries: readonly string[], rounds: number) {
+      await showTab('history');
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', code: 'KeyF', ctrlKey: true, bubbles: true }));
+      await twoFrames();
+      const input = root.querySelector<HTMLInputElement>('input[aria-label="搜索已完成"]');
+      if (!input) throw new Error('Ctrl+F showed no search input');
+      const typed: Record<string, KeystrokeSample[]> = {};
+      const resets: KeystrokeSample[] = [];
+      for (let round = 0; round < rounds; round++) {
+        for (const query of queries) {
+          for (let i = 1; i <= query.length; i++) (typed[query] ??= []).push(await keystroke(input, query.slice(0, i)));
+          resets.push(await keystroke(input, ''));
+        }
+      }
+      const summary = (samples: KeystrokeSample[]) => ({
+        keystrokes: samples.length,
+        scriptMedian: median(samples.map((s) => s.script)),
+        scriptMax: Math.max(...samples.map((s) => s.script)),
+        paintedMedian: median(samples.map((s) => s.painted)),
+        paintedMax: Math.max(...samples.map((s) => s.painted)),
+        matches: samples.slice(0, samples.length / rounds).map((s) => [s.text, s.matches]),
+        rowsDrawnMax: Math.max(...samples.map((s) => s.rowsDrawn)),
+      });
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      await twoFrames();
+      // The filter alone on the same rows, repeated for a figure finer than the clock's steps: the
+      // first search of a freshly read list lower-cases its texts once.
+      const done = await store.listDoneTasks();
+      let start = performance.now();
+      matchingTasks(done, ['x']);
+      const foldOnce = performance.now() - start;
+      const REPEAT = 50;
+      const filterAlone: [string, number][] = [];
+      for (const query of queries) {
+        for (let i = 1; i <= query.length; i++) {
+          const words = searchWords(query.slice(0, i));
+          start = performance.now();
+          for (let r = 0; r < REPEAT; r++) matchingTasks(done, words);
+          filterAlone.push([query.slice(0, i), (performance.now() - start) / REPEAT]);
+        }
+      }
+      return {
+        foldOnce,
+        filterMedian: median(filterAlone.map(([, ms]) => ms)),
+        filterMax: Math.max(...filterAlone.map(([, ms]) => ms)),
+        rounds,
+        done: seeded?.done ?? 0,
+        queries: queries.map((query) => ({ query, ...summary(typed[query]) })),
+        all: summary(Object.values(typed).flat()),
+        reset: summary(resets),
+        closed: root.querySelector('input[aria-label="搜索已完成"]') === null,
+      };
     },
 
     /** The reads alone, `runs` times, for a quick look at the channel. */

@@ -6,12 +6,14 @@ export type RenderCounts = Record<string, number>;
 
 export function countRenders(names: readonly string[]) {
   let counts: RenderCounts = {};
+  let lastRender = 0;
   const before = options.diffed;
   options.diffed = (vnode: VNode) => {
     if (typeof vnode.type === 'function') {
       const name = vnode.type.name;
       if (names.includes(name)) counts[name] = (counts[name] ?? 0) + 1;
       counts.all = (counts.all ?? 0) + 1;
+      lastRender = performance.now();
     }
     before?.(vnode);
   };
@@ -22,5 +24,7 @@ export function countRenders(names: readonly string[]) {
       counts = {};
       return taken;
     },
+    /** When a component last finished rendering. */
+    lastRender: () => lastRender,
   };
 }

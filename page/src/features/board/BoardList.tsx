@@ -19,13 +19,25 @@ const focusRow = (row: Element | undefined | null) => row?.querySelector<HTMLEle
 const isMenuKey = (e: KeyboardEvent) => e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey && !e.ctrlKey && !e.altKey);
 
 // One list element for both tabs and every reload, so its scroll position survives a refresh; each
-// tab has its own position, given back when the tab is shown again.
-export function BoardList({ model, state }: { model: BoardModel; state: BoardState }) {
+// tab has its own position, given back when the tab is shown again. While the history is searched
+// (`search`: its words), `state.doneTasks` holds only the matches.
+export function BoardList({ model, state, search = '' }: { model: BoardModel; state: BoardState; search?: string }) {
   const { tab, todayTasks, doneTasks, groups, selectedGroupId, editingId, rowMenu } = state;
   const list = useRef<HTMLDivElement>(null);
   const scrolled = useRef<Record<Tab, number>>({ todo: 0, history: 0 });
   const shownTab = useRef<Tab>(tab);
   const leaving = useRef<Leaving | null>(null);
+
+  // A search shows its matches from the top; once it ends, the history is back where it was.
+  const searchedFrom = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (search !== '') searchedFrom.current ??= scrolled.current.history;
+    const top = search === '' ? searchedFrom.current : 0;
+    if (search === '') searchedFrom.current = null;
+    if (top === null) return;
+    scrolled.current.history = top;
+    if (list.current && shownTab.current === 'history') list.current.scrollTop = top;
+  }, [search]);
 
   // Before the history window reads the scroll position for the rows it draws.
   useLayoutEffect(() => {
@@ -58,7 +70,7 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
     const element = list.current;
     const row = (e.target as Element).closest<HTMLElement>('.task-item');
     if (!element || !row) return;
-    const task = tab === 'todo' ? openTasks.find((t) => String(t.id) === row.dataset.id) : undefined;
+    const task = tab === 'todo' ? openTasks.find((t) => String(t.id) === row.dataset.taskId) : undefined;
     if (task && isMenuKey(e)) {
       e.preventDefault();
       const box = row.getBoundingClientRect();
@@ -104,7 +116,6 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
             key={task.id}
             task={task}
             model={model}
-            history={false}
             onDelete={removeTodo}
             editing={task.id === editingId}
           />
@@ -112,8 +123,8 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
       );
   } else {
     content =
-      doneTasks.length === 0 ? (
-        <div class="empty">还没有已完成记录</div>
+      (search ? sections.length === 0 : doneTasks.length === 0) ? (
+        <div class="empty">{search ? '没有找到' : '还没有已完成记录'}</div>
       ) : (
         sections.map((section, i) => (
           <HistorySection
@@ -127,7 +138,7 @@ export function BoardList({ model, state }: { model: BoardModel; state: BoardSta
         ))
       );
   }
-  const rowWithId = (id: number) => list.current?.querySelector(`.task-item[data-id="${id}"]`);
+  const rowWithId = (id: number) => list.current?.querySelector(`.task-item[data-task-id="${id}"]`);
   const menuTask = tab === 'todo' && rowMenu ? openTasks.find((t) => t.id === rowMenu.taskId) : undefined;
   return (
     <>

@@ -5,22 +5,26 @@ import { BoardList } from './BoardList';
 import { Composer } from './Composer';
 import { ConfirmDialog } from './ConfirmDialog';
 import { GroupBar } from './GroupBar';
+import { HistorySearch } from './HistorySearch';
 import { RolloverBanner } from './RolloverBanner';
 import { TitleBar } from './TitleBar';
 import { UndoBar } from './UndoBar';
 import { useBoard } from './useBoard';
+import { useHistorySearch } from './useHistorySearch';
 
 export function BoardView() {
   const { model, state } = useBoard();
   const { tab, pendingConfirm } = state;
+  const search = useHistorySearch(model, tab, state.doneTasks, pendingConfirm !== null);
   return (
     <div class="shell">
       <TitleBar
         model={model}
         tab={tab}
-        count={tab === 'todo' ? state.todayTasks.length : state.doneTasks.length}
+        count={tab === 'todo' ? state.todayTasks.length : search.found.length}
         clickThrough={state.clickThrough}
         pinMode={state.pinMode}
+        search={search}
       />
       <RolloverBanner count={state.rolledCount} onClose={() => model.closeBanner()} />
       <GroupBar
@@ -30,7 +34,8 @@ export function BoardView() {
         addingGroup={state.addingGroup}
         newGroupName={state.newGroupName}
       />
-      <BoardList model={model} state={state} />
+      {tab === 'history' && search.open && <HistorySearch search={search} />}
+      <BoardList model={model} state={{ ...state, doneTasks: search.found }} search={search.words} />
       <UndoBar model={model} deleted={state.deleted} />
       {tab === 'todo' && <Composer model={model} text={state.composerText} />}
       {pendingConfirm !== null && (

@@ -3,7 +3,8 @@ import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
 import type { HistorySection as Section } from './boardState';
 import type { RowRange } from './historyWindow';
-import { TaskRow } from './TaskRow';
+import { HistoryRow } from './HistoryRow';
+import { useToday } from './useToday';
 
 interface Props {
   section: Section;
@@ -20,6 +21,7 @@ function Space({ rows, rowHeight }: { rows: number; rowHeight: number }) {
 
 function HistorySectionView({ section, rows, rowHeight, model, onDelete }: Props) {
   const { groupId, name, color, tasks } = section;
+  const today = useToday();
   return (
     <div class="hist-section" role="list" aria-label={name}>
       <div class="hist-head" role="presentation">
@@ -37,7 +39,7 @@ function HistorySectionView({ section, rows, rowHeight, model, onDelete }: Props
       </div>
       {rows.first > 0 && <Space key="above" rows={rows.first} rowHeight={rowHeight} />}
       {tasks.slice(rows.first, rows.end).map((task) => (
-        <TaskRow key={task.id} task={task} model={model} history onDelete={onDelete} />
+        <HistoryRow key={task.id} task={task} model={model} today={today} onDelete={onDelete} />
       ))}
       {rows.end < tasks.length && <Space key="below" rows={tasks.length - rows.end} rowHeight={rowHeight} />}
     </div>

@@ -3,24 +3,23 @@ import { useRef } from 'preact/hooks';
 import type { Task } from '../../lib/store/types';
 import type { BoardModel } from './boardModel';
 import { recurLabel } from './boardState';
+import { CheckButton } from './CheckButton';
 import { TaskEditor } from './TaskEditor';
 import { useTooltipFollows } from './useTooltipFollows';
 
 interface Props {
   task: Task;
   model: BoardModel;
-  /** History rows have no urgent button, and are neither edited nor given a menu. */
-  history: boolean;
   onDelete: (task: Task) => void;
   /** Whether its text is being edited. */
   editing?: boolean;
 }
 
 // Glyph buttons are named by their titles: a screen reader would otherwise read the glyph.
-function TaskRowView({ task, model, history, onDelete, editing = false }: Props) {
+function TaskRowView({ task, model, onDelete, editing = false }: Props) {
   const done = task.done === 1;
   const urgent = task.urgent === 1;
-  const open = !history && !done;
+  const open = !done;
   const urgentTitle = urgent ? '取消紧急' : '标记紧急';
   const recur = recurLabel(task.recur);
   const row = useRef<HTMLDivElement>(null);
@@ -32,7 +31,7 @@ function TaskRowView({ task, model, history, onDelete, editing = false }: Props)
       ref={row}
       class={done ? 'task-item done' : 'task-item'}
       role="listitem"
-      data-id={task.id}
+      data-task-id={task.id}
       onContextMenu={
         open
           ? (e) => {
@@ -42,16 +41,7 @@ function TaskRowView({ task, model, history, onDelete, editing = false }: Props)
           : undefined
       }
     >
-      <button
-        class={done ? 'checkbox checked' : 'checkbox'}
-        role="checkbox"
-        aria-checked={done}
-        aria-label={task.content}
-        title={done ? '标记未完成' : '标记完成'}
-        onClick={() => void model.toggleDone(task)}
-      >
-        {done ? '✓' : ''}
-      </button>
+      <CheckButton task={task} model={model} />
       {urgent && <span class="urgent-dot" title="紧急" role="img" aria-label="紧急" />}
       {open && editing ? (
         <TaskEditor task={task} model={model} onClosed={focusRow} />
@@ -66,17 +56,15 @@ function TaskRowView({ task, model, history, onDelete, editing = false }: Props)
         </span>
       )}
       <div class="task-actions">
-        {!history && (
-          <button
-            class={urgent ? 'icon-btn on' : 'icon-btn'}
-            ref={urgentButton}
-            title={urgentTitle}
-            aria-label={urgentTitle}
-            onClick={() => void model.toggleUrgent(task)}
-          >
-            ⚡
-          </button>
-        )}
+        <button
+          class={urgent ? 'icon-btn on' : 'icon-btn'}
+          ref={urgentButton}
+          title={urgentTitle}
+          aria-label={urgentTitle}
+          onClick={() => void model.toggleUrgent(task)}
+        >
+          ⚡
+        </button>
         <button class="icon-btn danger" title="删除" aria-label="删除" onClick={() => onDelete(task)}>
           🗑
         </button>

@@ -1,6 +1,7 @@
 import { useRef } from 'preact/hooks';
 import type { BoardModel } from './boardModel';
 import type { Tab } from './boardState';
+import type { HistorySearchState } from './useHistorySearch';
 import { useTooltipFollows } from './useTooltipFollows';
 
 const pinLooks: Record<string, { glyph: string; title: string }> = {
@@ -15,10 +16,11 @@ interface Props {
   count: number;
   clickThrough: boolean;
   pinMode: string;
+  search: HistorySearchState;
 }
 
 // Glyph buttons are named by their titles, and the two switches tell whether they are on.
-export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
+export function TitleBar({ model, tab, count, clickThrough, pinMode, search }: Props) {
   const history = tab === 'history';
   const pin = Object.hasOwn(pinLooks, pinMode) ? pinLooks[pinMode] : undefined;
   const historyTitle = history ? '返回待办列表' : '查看已完成历史';
@@ -35,6 +37,20 @@ export function TitleBar({ model, tab, count, clickThrough, pinMode }: Props) {
         {history ? '已完成' : '待办'}
       </span>
       <span class="count-badge">{count}</span>
+      {/* Acts on the list, not on the window: it sits by the count it narrows, apart from the
+          window's own buttons. */}
+      {history && (
+        <button
+          class={search.open ? 'search-btn on' : 'search-btn'}
+          ref={search.button}
+          title="搜索已完成"
+          aria-label="搜索已完成"
+          aria-expanded={search.open}
+          onClick={() => (search.open ? search.close() : search.show())}
+        >
+          🔍
+        </button>
+      )}
       <span class="flex-spacer" data-drag-region="true" />
       <button
         class={history ? 'icon-btn on' : 'icon-btn'}

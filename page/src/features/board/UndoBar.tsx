@@ -6,7 +6,7 @@ import { useUndo } from './useUndo';
 // The button goes with the bar: the focus goes on to the row that came back.
 function undo(model: BoardModel, task: Task): void {
   void model.undoDelete().then(() => {
-    document.querySelector<HTMLElement>(`.task-item[data-id="${task.id}"] .checkbox`)?.focus();
+    document.querySelector<HTMLElement>(`.task-item[data-task-id="${task.id}"] .checkbox`)?.focus();
   });
 }
 

@@ -91,7 +91,7 @@ describe('reloads', () => {
       fireEvent.click(b.$$('.titlebar .icon-btn')[0]);
       await settle();
     }
-    const rows = countRenders('TaskRowView');
+    const rows = countRenders(tab === 'history' ? 'HistoryRowView' : 'TaskRowView');
     const sections = countRenders('HistorySectionView');
     try {
       await b.event('tasks-changed', null);

@@ -74,7 +74,7 @@ describe('a long history', () => {
 
   it('draws the rows scrolled to, and only the rows coming into reach', async () => {
     const b = await openHistory(big());
-    const rows = countRenders('TaskRowView');
+    const rows = countRenders('HistoryRowView');
     try {
       // Row 3000 of the second section ("家", tasks 3, 4, 8, 9, ...: every id with i % 5 in 2..3).
       const second = DEFAULT_LAYOUT.start + DEFAULT_LAYOUT.headHeight + 4000 * ROW + DEFAULT_LAYOUT.gap;
@@ -147,7 +147,7 @@ describe('a long history', () => {
 
   it('on a reload with nothing changed draws no row again', async () => {
     const b = await openHistory(big());
-    const rows = countRenders('TaskRowView');
+    const rows = countRenders('HistoryRowView');
     try {
       await b.event('tasks-changed', null);
       await settle();

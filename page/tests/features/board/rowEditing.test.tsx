@@ -13,8 +13,8 @@ afterEach(() => {
 const focused = () => document.activeElement;
 // Leaves out the selected group the board stores as it opens.
 const changes = (b: Board) => b.writes().filter((w) => !w.startsWith('setSetting("last_group_id"'));
-const rowOf = (el: Element | null) => el?.closest('.task-item')?.getAttribute('data-id') ?? null;
-const row = (b: Board, id: number) => b.$(`.task-item[data-id="${id}"]`)!;
+const rowOf = (el: Element | null) => el?.closest('.task-item')?.getAttribute('data-task-id') ?? null;
+const row = (b: Board, id: number) => b.$(`.task-item[data-task-id="${id}"]`)!;
 const key = async (el: Element | null, init: KeyboardEventInit) => {
   fireEvent.keyDown(el as Element, init);
   await settle();
