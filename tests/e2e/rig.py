@@ -326,9 +326,9 @@ class Desktop:
         }
 
     def xprop(self, wid, prop):
-        """The property's value text, or None when the window does not have it."""
+        """The property's value text, or None when the window does not have it (or is gone)."""
         out = self.run(["xprop", "-len", "100000000", "-id", str(wid), prop], check=False).strip()
-        if not out or "not found" in out or "no such atom" in out:
+        if not out or "not found" in out or "no such atom" in out or not ("=" in out or ":" in out):
             return None
         return out.split("=", 1)[1].strip() if "=" in out else out.split(":", 1)[1].strip()
 

@@ -70,9 +70,16 @@ def popup_menus(desktop):
     """The program's open popup menus: X id -> geometry."""
     found = desktop.run(["xdotool", "search", "--onlyvisible", "--classname", "^quillet$"],
                         check=False).split()
-    return {int(w): desktop.window_info(int(w)) for w in found
-            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in (desktop.xprop(int(w), "_NET_WM_WINDOW_TYPE")
-                                                    or "")}
+    menus = {}
+    for w in map(int, found):
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" not in (desktop.xprop(w, "_NET_WM_WINDOW_TYPE") or ""):
+            continue
+        # A menu that closes while it is being looked at is one that is not open.
+        try:
+            menus[w] = desktop.window_info(w)
+        except (subprocess.CalledProcessError, AttributeError):
+            continue
+    return menus
 
 
 def open_menu(desktop):
