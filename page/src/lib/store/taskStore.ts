@@ -3,6 +3,7 @@
 // run un-awaited statements on different connections in any order. No failure is caught: the
 // bridge's error text reaches the caller unchanged.
 import type { DatabaseInvoke, SqlValue } from '../host/commands';
+import { createHeldAnswers } from './heldAnswers';
 import { dayString } from './dayString';
 import { PlainFailure } from './failures';
 import { SQL } from './statements';
@@ -45,6 +46,7 @@ export function createStore(seams: StoreSeams) {
   const random = seams.random ?? Math.random;
 
   let connection: Promise<string> | undefined;
+  const held = createHeldAnswers();
 
   /** The page's connection: the first `load`, shared by every later (and concurrent) caller. */
   function openDatabase(): Promise<string> {
@@ -62,9 +64,14 @@ export function createStore(seams: StoreSeams) {
     return connection;
   }
 
+  /** The rows of a read. Rows read before come back as the same array when the bridge says the
+   * data has not changed since, so an unchanged read carries no rows across. */
   async function select<Row>(query: string, values: SqlValue[]): Promise<Row[]> {
     const db = await openDatabase();
-    return (await invoke('db.select', { db, query, values })) as Row[];
+    const key = held.key(db, query, values);
+    const before = held.get(key);
+    const answer = await invoke('db.select', { db, query, values, version: before?.version ?? '' });
+    return held.take(key, before, answer) as Row[];
   }
 
   async function execute(query: string, values: SqlValue[]): Promise<{ rowsAffected: number; lastInsertId: number }> {
