@@ -138,9 +138,11 @@ void ConnectionPool::close() {
   changed_.notify_all();
   lock.unlock();
   idle.clear();
-  watch_.close();
   lock.lock();
   changed_.wait(lock, [&] { return open_ == 0; });
+  lock.unlock();
+  // Only a statement holding a connection reads the version, so none opens the watch again.
+  watch_.close();
 }
 
 }  // namespace quillet
