@@ -5,7 +5,7 @@ import type { Invoke, PinMode } from '../../lib/host/commands';
 import type { TaskStore } from '../../lib/store/taskStore';
 import type { Recur, Task, TaskGroup } from '../../lib/store/types';
 import { type BoardState, type PendingConfirm, type Tab, initialBoardState, nextPinMode } from './boardState';
-import { reuseRows } from './sameRows';
+import { reuseRows } from '../../lib/store/sameRows';
 
 export type BoardStore = Pick<
   TaskStore,

@@ -2,6 +2,7 @@
 // version it holds; the bridge answers "unchanged" when nothing was committed to the file since
 // (by this page, the other window or another program), and the rows held are handed out again.
 import type { SqlValue, VersionedRows } from '../host/commands';
+import { reuseRows } from './sameRows';
 
 type Rows = Record<string, SqlValue>[];
 
@@ -32,10 +33,13 @@ export function createHeldAnswers() {
         if (!before || answer.version !== before.version) throw new Error('数据库回答“未变”，但这份数据页面没有。');
         return before.rows;
       }
+      // The rows that did not change stay the objects held (and shown) already: the fresh copies
+      // die young instead of living on beside them.
+      const rows = reuseRows(held.get(key)?.rows ?? [], answer.rows) as Rows;
       held.delete(key);
-      held.set(key, { version: answer.version, rows: answer.rows });
+      held.set(key, { version: answer.version, rows });
       if (held.size > MOST_HELD) held.delete(held.keys().next().value as string);
-      return answer.rows;
+      return rows;
     },
   };
 }

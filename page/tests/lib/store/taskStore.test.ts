@@ -390,6 +390,17 @@ describe('rows held between reads', () => {
     expect(contents(await fx.store.listOpenTasksForToday())).toEqual(['b']);
   });
 
+  it('after a write, hands out the rows that did not change as the objects it handed out before', async () => {
+    await fx.store.addTask('a');
+    await fx.store.addTask('b');
+    const first = await fx.store.listOpenTasksForToday();
+    await fx.exec("UPDATE tasks SET content = 'B' WHERE content = 'b'");
+    const second = await fx.store.listOpenTasksForToday();
+    expect(contents(second)).toEqual(['B', 'a']);
+    expect(second[0]).not.toBe(first[0]);
+    expect(second[1]).toBe(first[1]);
+  });
+
   it('holds a bounded number of reads; one let go is read with its rows again', async () => {
     await fx.store.setSetting('key 0', 'zero');
     const answers: unknown[] = [];
