@@ -10,7 +10,12 @@ bridge, mounts the board and, per tab, 20 times (after 3 unmeasured rounds):
     its first read until the frame after its render has begun (two animation frames), and the
     answer of its last read on the way;
   - times a second refresh with nothing changed, counting the rows it draws again;
-  - times the same four reads made without any board, and those reads plus the same two frames.
+  - times the reads a refresh makes on that tab (the completed tasks on the history tab only),
+    each carrying its rows, without any board, and those reads plus the same two frames;
+  - counts the rows and the JSON bytes of the answers that crossed from the host into the page.
+The store sends with each read the version of the rows it holds, and the bridge answers
+"unchanged" when nothing was committed since. The history tab is measured again with every read
+carrying its rows ("full reads", as a store holding no rows read), beside it in the same run.
 "Rendering adds" is measured from the answer of the completed tasks (the read that takes nearly
 all of the reads' time) until painted, for the refresh minus for the reads alone: both wait for
 the same last read and the same frames, so what is left is the board's own work (render, style,
@@ -73,6 +78,7 @@ def steps(runs):
         "scroll=scrollHistory(60)",
         f"todo=measure('todo', {runs})",
         f"history=measure('history', {runs})",
+        f"history-full=measure('history', {runs}, true)",
         f"search=searchHistory({json.dumps(SEARCHES, ensure_ascii=False)}, 3)",
     ]
 
@@ -150,6 +156,9 @@ def report(p):
     print(f"goal history: rendering adds at most 2x the reads: {h_share:.3f}x: "
           + ("met" if h_share <= 2 else "MISSED"))
 
+    report_versions(hist, p["history-full"])
+    report_opening_goals(prep)
+
     tabs = p["tabs"]
     print(f"switching tabs, median of 5: to history {tabs['toHistory']:.1f} ms "
           f"({tabs['historyRows']} rows in the page, "
@@ -180,6 +189,36 @@ def report(p):
         print(f"  {name:18}{m['Rss'] - m1['Rss']:>10}{m['Pss'] - m1['Pss']:>10}"
               f"{m['Private_Dirty'] - m1['Private_Dirty']:>15}"
               f"{m['Anonymous'] - m1['Anonymous']:>11}{m['domNodes'] - m1['domNodes']:>11}")
+    growth = (p["memory-60"]["Rss"] - m1["Rss"]) / m1["Rss"]
+    print(f"goal: RSS after 60 refreshes within 10 % of after 1: {growth * 100:+.1f} %: "
+          + ("met" if abs(growth) <= 0.10 else "MISSED"))
+
+
+def report_versions(held, full):
+    """A refresh with nothing changed against one after a change, history tab, both ways."""
+    print("history tab, refresh after one change vs with nothing changed (medians; reads: from "
+          "its first read to its last answer; painted: until the frame after its render):")
+    print(f"  {'':24}{'after a change':>44}{'nothing changed':>44}{'ratio':>8}")
+    for name, t in (("reads hold versions", held), ("full reads (as before)", full)):
+        c, u = t["changed"], t["unchanged"]
+        cells = [f"{x['reads']:6.1f} / {x['painted']:6.1f} ms {x['crossedRows']:>6.0f} rows "
+                 f"{x['crossedBytes'] / 1e3:>7.1f} kB" for x in (c, u)]
+        print(f"  {name:24}{cells[0]:>44}{cells[1]:>44}{u['reads'] / c['reads'] * 100:>7.1f}%")
+    u, c = held["unchanged"], held["changed"]
+    share = u["reads"] / c["reads"]
+    met = share <= 0.05 and u["crossedRows"] == 0
+    # Painted adds the same two frames of waiting to both; a refresh that changes nothing draws
+    # nothing in them.
+    print(f"goal: nothing changed costs at most 5 % of a refresh after a change (reads), no rows "
+          f"crossing: {share * 100:.1f} % ({u['painted'] / c['painted'] * 100:.1f} % painted), "
+          f"{u['crossedRows']:.0f} rows: " + ("met" if met else "MISSED"))
+
+
+def report_opening_goals(prep):
+    o = prep["opening"]
+    met = o["rowsPainted"] <= 150 and prep["openMs"] <= 300
+    print(f"goal: opening, first rows painted within 150 ms and whole within 300 ms: "
+          f"{o['rowsPainted']:.1f} ms, {prep['openMs']:.1f} ms: " + ("met" if met else "MISSED"))
 
 
 def report_search(s):
@@ -206,6 +245,7 @@ def report_opening(o):
     """Where the opening went: each call to the host, when the rows came and were painted."""
     print(f"  opening, from mounting the board (ms; the database's first load before it: "
           f"{o['loadMs']:.1f}):")
+    print(f"    {0:8.1f} +{o['mountMs']:7.1f}  mounting (first render and its layout effects)")
     for call in o["calls"]:
         print(f"    {call['start']:8.1f} +{call['ms']:7.1f}  {call['name']}")
     for stall in o["stalls"]:

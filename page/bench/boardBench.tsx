@@ -12,6 +12,7 @@ import { probeStore } from './refreshProbe';
 import { countRenders, type RenderCounts } from './renderCounter';
 import { seed, type Seeded } from './seed';
 import { median, twoFrames } from './timing';
+import type { Crossed, Traffic } from './traffic';
 
 type Tab = 'todo' | 'history';
 
@@ -26,6 +27,8 @@ interface RefreshSample {
   /** From the answer of the completed tasks until painted: what follows the reads' bulk. */
   tail: number;
   renders: RenderCounts;
+  /** What the refresh's reads carried from the host. */
+  crossed: Crossed;
 }
 
 interface KeystrokeSample {
@@ -49,7 +52,7 @@ interface ReadsSample {
   each: Record<'groups' | 'open' | 'done' | 'setting', number>;
 }
 
-export function createBoardBench(host: Host, store: TaskStore, root: Element) {
+export function createBoardBench(host: Host, store: TaskStore, traffic: Traffic, root: Element) {
   const probe = probeStore(store);
   const renders = countRenders(COUNTED);
   let seeded: Seeded | undefined;
@@ -65,27 +68,39 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       const before = probe.started;
       const finished = probe.nextRefresh();
       renders.take();
+      traffic.drop();
       void host.emit('tasks-changed', null);
       const { start, historyRead, readsDone } = await finished;
       await twoFrames();
       const painted = performance.now();
       if (probe.started === before + 1) {
-        return { reads: readsDone - start, painted: painted - start, tail: painted - historyRead, renders: renders.take() };
+        return {
+          reads: readsDone - start,
+          painted: painted - start,
+          tail: painted - historyRead,
+          renders: renders.take(),
+          crossed: traffic.take(),
+        };
       }
     }
   }
 
-  /** The reads of a refresh, with no board behind them, and then the same wait for a frame. */
-  async function timedReads(): Promise<ReadsSample> {
+  /** The reads a refresh on `tab` makes, each carrying its rows, with no board behind them, and
+   * then the same wait for a frame. The history is read on its tab only, as the board does. */
+  async function timedReads(tab: Tab): Promise<ReadsSample> {
+    const full = traffic.fullReads;
+    traffic.fullReads = true;
     const marks = [performance.now()];
     await store.listGroups();
     marks.push(performance.now());
     await store.listOpenTasksForToday();
     marks.push(performance.now());
-    await store.listDoneTasks();
+    if (tab === 'history') await store.listDoneTasks();
     marks.push(performance.now());
     await store.getSetting('pin_mode', 'none');
     marks.push(performance.now());
+    traffic.fullReads = full;
+    traffic.drop();
     await twoFrames();
     const [start, groups, open, done, setting] = marks;
     const painted = performance.now();
@@ -127,6 +142,12 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
     renders.take();
     const start = performance.now();
     ($('.titlebar .icon-btn') as HTMLElement).click();
+    // The history shows once its rows are read.
+    const deadline = start + 10000;
+    while (shownTab() !== tab) {
+      if (performance.now() > deadline) throw new Error(`the ${tab} tab did not show`);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
     await twoFrames();
     return { ms: performance.now() - start, renders: renders.take() };
   }
@@ -148,6 +169,8 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
         </PageProvider>,
         root,
       );
+      // The mount itself, before any read can leave: the first render and its layout effects.
+      const mountMs = performance.now() - start;
       await opened;
       await twoFrames();
       const openMs = performance.now() - start;
@@ -156,7 +179,7 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       return {
         ...seeded,
         openMs,
-        opening: { ...opening, answer, loadMs },
+        opening: { ...opening, answer, loadMs, mountMs },
         renders: renders.take(),
         rows: root.querySelectorAll('.task-item').length,
       };
@@ -189,19 +212,23 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
       return { domNodes: domNodes(), rows: root.querySelectorAll('.task-item').length };
     },
 
-    /** Medians on `tab` of: a refresh after one change, one with nothing changed, the reads alone. */
-    async measure(tab: Tab, runs: number) {
+    /**
+     * Medians on `tab` of: a refresh after one change, one with nothing changed, the reads alone.
+     * With `fullReads`, every read of the board carries its rows, as when the store held none.
+     */
+    async measure(tab: Tab, runs: number, fullReads = false) {
       await showTab(tab);
+      traffic.fullReads = fullReads;
       const changed: RefreshSample[] = [];
       const unchanged: RefreshSample[] = [];
       const reads: ReadsSample[] = [];
       for (let i = 0; i < WARM_UP + runs; i++) {
         // Every other round the reads alone go first, so neither kind always follows the other.
-        const early = i % 2 === 1 ? await timedReads() : undefined;
+        const early = i % 2 === 1 ? await timedReads(tab) : undefined;
         await changeOneTask();
         const one = await timedRefresh();
         const none = await timedRefresh();
-        const alone = early ?? (await timedReads());
+        const alone = early ?? (await timedReads(tab));
         if (i < WARM_UP) continue;
         changed.push(one);
         unchanged.push(none);
@@ -215,10 +242,15 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
         addedPaired: median(samples.map((s, i) => s.painted - reads[i].painted)),
         renders: samples[samples.length - 1].renders,
         maxRows: Math.max(...samples.map((s) => (s.renders.TaskRowView ?? 0) + (s.renders.HistoryRowView ?? 0))),
+        crossedRows: median(samples.map((s) => s.crossed.rows)),
+        crossedBytes: median(samples.map((s) => s.crossed.bytes)),
+        selects: median(samples.map((s) => s.crossed.selects)),
       });
+      traffic.fullReads = false;
       return {
         tab,
         runs,
+        fullReads,
         rows: root.querySelectorAll('.task-item').length,
         changed: summary(changed),
         unchanged: summary(unchanged),
@@ -324,7 +356,7 @@ export function createBoardBench(host: Host, store: TaskStore, root: Element) {
     /** The reads alone, `runs` times, for a quick look at the channel. */
     async reads(runs: number) {
       const samples: ReadsSample[] = [];
-      for (let i = 0; i < runs; i++) samples.push(await timedReads());
+      for (let i = 0; i < runs; i++) samples.push(await timedReads('history'));
       return samples;
     },
 

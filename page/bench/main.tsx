@@ -6,6 +6,7 @@ import { windowLabel } from '../src/lib/host/windowLabel';
 import { createStore } from '../src/lib/store/taskStore';
 import '../src/styles/page.css';
 import { type BoardBench, createBoardBench } from './boardBench';
+import { countTraffic } from './traffic';
 
 declare global {
   interface Window {
@@ -16,6 +17,7 @@ declare global {
 const startedAt = performance.timeOrigin + performance.now();
 const host = createHost(windowTransport());
 if (windowLabel() === 'main') {
-  window.boardBench = createBoardBench(host, createStore({ invoke: host.invoke }), document.getElementById('root')!);
+  const traffic = countTraffic(host);
+  window.boardBench = createBoardBench(host, createStore({ invoke: traffic.invoke }), traffic, document.getElementById('root')!);
 }
 void host.announceReady(startedAt);

@@ -5,7 +5,8 @@ import type { TaskStore } from '../src/lib/store/taskStore';
 
 export interface RefreshMarks {
   start: number;
-  /** The answer of the completed tasks, the read that dwarfs the others. */
+  /** The answer of the completed tasks, the read that dwarfs the others (on the todo tab, where
+   * they are not read, of the open tasks). */
   historyRead: number;
   readsDone: number;
 }
@@ -24,6 +25,12 @@ export function probeStore(store: TaskStore) {
       started++;
       start = performance.now();
       return store.listGroups();
+    },
+    async listOpenTasksForToday() {
+      const rows = await store.listOpenTasksForToday();
+      // On the todo tab the history is not read: the open tasks are then the last list to come.
+      historyRead = performance.now();
+      return rows;
     },
     async listDoneTasks() {
       const rows = await store.listDoneTasks();

@@ -1,5 +1,6 @@
 #include "store/connection_pool.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,11 @@ constexpr const char* kTimedOut = "pool timed out while waiting for an open conn
 constexpr const char* kVanished = "the database file was deleted or replaced while open";
 
 }  // namespace
+
+std::uint64_t ConnectionPool::next_serial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 Result<std::shared_ptr<ConnectionPool>> ConnectionPool::open(
     std::filesystem::path file, std::size_t max_connections,
@@ -134,6 +140,9 @@ void ConnectionPool::close() {
   idle.clear();
   lock.lock();
   changed_.wait(lock, [&] { return open_ == 0; });
+  lock.unlock();
+  // Only a statement holding a connection reads the version, so none opens the watch again.
+  watch_.close();
 }
 
 }  // namespace quillet

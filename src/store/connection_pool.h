@@ -3,12 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "base/outcome.h"
+#include "store/data_version.h"
 #include "store/file_identity.h"
 #include "store/sqlite_connection.h"
 
@@ -54,6 +56,13 @@ class ConnectionPool {
   // The file the pool's connections use.
   const FileIdentity& identity() const { return identity_; }
 
+  // Tells this pool apart from every other pool of the process, also one later opened on the
+  // same file: data versions are comparable only within one pool.
+  std::uint64_t serial() const { return serial_; }
+  // The file's data version now (data_version.h); it moves with every commit, the pool's own
+  // included.
+  Result<std::int64_t> data_version() { return watch_.read(identity_); }
+
   // Whether the pool's file has gone from its path; checked by acquire and by `gone`.
   bool vanished() const;
   // True when `connection`'s file is no longer at the path: the pool is then marked vanished and
@@ -63,7 +72,12 @@ class ConnectionPool {
  private:
   ConnectionPool(std::filesystem::path file, std::size_t max_connections,
                  std::chrono::milliseconds acquire_timeout)
-      : file_(std::move(file)), max_(max_connections), timeout_(acquire_timeout) {}
+      : file_(std::move(file)),
+        max_(max_connections),
+        timeout_(acquire_timeout),
+        serial_(next_serial()),
+        watch_(file_) {}
+  static std::uint64_t next_serial();
   void give_back(std::unique_ptr<Connection> connection);
   Result<Lease> open_another(std::unique_lock<std::mutex>& lock);
   // With the lock held: no connection is lent again; returns the idle ones to close.
@@ -73,6 +87,8 @@ class ConnectionPool {
   FileIdentity identity_;
   const std::size_t max_;
   const std::chrono::milliseconds timeout_;
+  const std::uint64_t serial_;
+  DataVersionWatch watch_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

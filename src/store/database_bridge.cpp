@@ -1,13 +1,17 @@
 #include "store/database_bridge.h"
 
 #include <array>
+#include <cinttypes>
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include "store/file_identity.h"
 #include "store/query_text.h"
 #include "store/row_json.h"
 #include "store/run_migrations.h"
+#include "store/sha384.h"
 #include "store/statement_binding.h"
 
 namespace quillet {
@@ -53,6 +57,47 @@ std::optional<StatementArgs> statement_args(std::string_view op, const json& arg
   out.query = std::move(*query);
   out.values = &*values;
   return out;
+}
+
+// A version the page holds is its own text; anything longer than ours is no version of ours.
+constexpr std::size_t kMaxVersionSize = 128;
+
+// Names one answer of one select: the process, the pool, the file's data version and the query
+// with its values. Equal texts mean the same statement on the same unchanged data, so the page
+// may keep the rows it got with it.
+std::string select_version(std::uint64_t pool, std::int64_t data, const json& args) {
+  static const std::uint64_t process = [] {
+    std::random_device random;
+    return (std::uint64_t{random()} << 32) ^ random();
+  }();
+  std::string statement = args.at("query").get<std::string>();
+  statement += '\0';
+  statement += args.at("values").dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string digest = sha384(statement);
+  char head[64];
+  std::snprintf(head, sizeof head, "%016" PRIx64 ".%" PRIu64 ".%" PRId64 ".", process, pool, data);
+  std::string version = head;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < 16; ++i) {
+    const auto byte = static_cast<unsigned char>(digest[i]);
+    version += kHex[byte >> 4];
+    version += kHex[byte & 15];
+  }
+  return version;
+}
+
+// {"version": ..., "rows": [...]}, or without rows {"version": ..., "unchanged": true}.
+std::string versioned_reply(const std::string& version, std::string_view rows) {
+  std::string reply = "{\"version\":";
+  append_json_string(reply, version);
+  if (rows.empty()) {
+    reply += ",\"unchanged\":true}";
+  } else {
+    reply += ",\"rows\":";
+    reply += rows;
+    reply += '}';
+  }
+  return reply;
 }
 
 }  // namespace
@@ -181,14 +226,14 @@ BridgeReply DatabaseBridge::run_statement(const char* op, const json& args,
     return BridgeReply::failure(bound.message());
   }
 
-  auto reply = body(connection.handle(), stmt);
+  auto reply = body(connection.handle(), stmt, pool);
   // Every connection refuses to commit into a file that has left its path; the page hears why.
   if (!reply.ok && pool.gone(connection)) return vanished(sqlite3_stmt_readonly(stmt) == 0);
   return reply;
 }
 
 BridgeReply DatabaseBridge::execute(const json& args) {
-  return run_statement("execute", args, [](sqlite3* db, sqlite3_stmt* stmt) {
+  return run_statement("execute", args, [](sqlite3* db, sqlite3_stmt* stmt, ConnectionPool&) {
     const auto changes_before = sqlite3_total_changes64(db);
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -203,7 +248,24 @@ BridgeReply DatabaseBridge::execute(const json& args) {
 }
 
 BridgeReply DatabaseBridge::select(const json& args) {
-  return run_statement("select", args, [](sqlite3* db, sqlite3_stmt* stmt) {
+  std::optional<std::string> held;
+  if (const auto version = args.find("version"); version != args.end() && !version->is_null()) {
+    if (!version->is_string())
+      return BridgeReply::failure("select: argument \"version\" must be a string");
+    if (version->get_ref<const std::string&>().size() > kMaxVersionSize)
+      return BridgeReply::failure("select: argument \"version\" is too long");
+    held = version->get<std::string>();
+  }
+  return run_statement("select", args, [&](sqlite3* db, sqlite3_stmt* stmt, ConnectionPool& pool) {
+    std::string version;
+    if (held) {
+      // Read before the rows: a commit between the two makes the next look read them again,
+      // never hides itself behind this version.
+      auto data = pool.data_version();
+      if (!data.is_ok()) return BridgeReply::failure(data.message());
+      version = select_version(pool.serial(), data.value(), args);
+      if (version == *held) return BridgeReply::value(versioned_reply(version, {}));
+    }
     const RowJsonWriter writer(stmt);
     std::string rows = "[";
     int step;
@@ -213,7 +275,7 @@ BridgeReply DatabaseBridge::select(const json& args) {
     }
     if (step != SQLITE_DONE) return BridgeReply::failure(database_error(db));
     rows += ']';
-    return BridgeReply::value(std::move(rows));
+    return BridgeReply::value(held ? versioned_reply(version, rows) : std::move(rows));
   });
 }
 

@@ -50,7 +50,8 @@ class DatabaseBridge {
 
   // Finds the database, takes a connection, prepares exactly one statement and binds; `body`
   // runs the statement and makes the reply.
-  using StatementBody = std::function<BridgeReply(sqlite3* db, sqlite3_stmt* stmt)>;
+  using StatementBody =
+      std::function<BridgeReply(sqlite3* db, sqlite3_stmt* stmt, ConnectionPool& pool)>;
   BridgeReply run_statement(const char* op, const nlohmann::json& args, const StatementBody& body);
 
   Result<std::shared_ptr<ConnectionPool>> reopen(const std::string& db, const FileIdentity& loaded);

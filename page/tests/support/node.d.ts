@@ -19,6 +19,8 @@ declare module 'node:child_process' {
     args: readonly string[],
     options: { env?: Record<string, string | undefined>; stdio?: readonly string[] },
   ): ChildProcess;
+  /** Runs a program to its end; throws when it fails. */
+  export function execFileSync(command: string, args: readonly string[]): unknown;
 }
 
 declare module 'node:fs' {

@@ -5,7 +5,7 @@ import type { Invoke, PinMode } from '../../lib/host/commands';
 import type { TaskStore } from '../../lib/store/taskStore';
 import type { Recur, Task, TaskGroup } from '../../lib/store/types';
 import { type BoardState, type PendingConfirm, type Tab, initialBoardState, nextPinMode } from './boardState';
-import { reuseRows } from './sameRows';
+import { reuseRows } from '../../lib/store/sameRows';
 
 export type BoardStore = Pick<
   TaskStore,
@@ -44,7 +44,28 @@ export function createBoardModel(store: BoardStore, host: BoardHost) {
     for (const listener of listeners) listener();
   }
 
-  /** Reloads every list (and the stored pin mode), each as soon as its read returns. */
+  // The tab last asked for: the history tab is shown once its rows are read.
+  let wantedTab: Tab = state.tab;
+
+  /** Reads the completed tasks, replacing the held ones as soon as they come. */
+  async function readHistory(): Promise<void> {
+    const doneTasks = await store.listDoneTasks();
+    update({ doneTasks: reuseRows(state.doneTasks, doneTasks) });
+  }
+
+  /** Shows `tab`. The history can hold thousands of rows, read only while it is shown; with
+   * `early`, it is shown at once with what was read last, else once it is read afresh. */
+  async function showTab(tab: Tab, early = false): Promise<void> {
+    wantedTab = tab;
+    if (tab === 'todo' || early) update({ tab });
+    if (tab === 'todo') return;
+    const doneTasks = await store.listDoneTasks();
+    // Taken back to the todo tab meanwhile: the rows wait for the next time.
+    if (wantedTab !== 'history') return;
+    update({ doneTasks: reuseRows(state.doneTasks, doneTasks), tab });
+  }
+
+  /** Reloads every list shown (and the stored pin mode), each as soon as its read returns. */
   async function refresh(withRollOver = true): Promise<void> {
     if (withRollOver) {
       const rolled = await store.rollOverTasks();
@@ -54,8 +75,7 @@ export function createBoardModel(store: BoardStore, host: BoardHost) {
     update({ groups: reuseRows(state.groups, groups) });
     const todayTasks = await store.listOpenTasksForToday();
     update({ todayTasks: reuseRows(state.todayTasks, todayTasks) });
-    const doneTasks = await store.listDoneTasks();
-    update({ doneTasks: reuseRows(state.doneTasks, doneTasks) });
+    if (wantedTab === 'history') await readHistory();
     const pinMode = await store.getSetting('pin_mode', 'none');
     update({ pinMode });
     // Sent as stored: the host treats a text outside the three modes as "none".
@@ -63,11 +83,13 @@ export function createBoardModel(store: BoardStore, host: BoardHost) {
   }
 
   const actions = {
-    setTab(tab: Tab) {
-      update({ tab });
+    /** Shows `tab` at once (the history with the rows read last), then reads what it shows. */
+    setTab(tab: Tab): Promise<void> {
+      return showTab(tab, true);
     },
-    toggleTab() {
-      update({ tab: state.tab === 'todo' ? 'history' : 'todo' });
+    /** The other tab; the history is shown with its rows read afresh. */
+    toggleTab(): Promise<void> {
+      return showTab(wantedTab === 'todo' ? 'history' : 'todo');
     },
     selectGroup(selectedGroupId: number | null) {
       update({ selectedGroupId });

@@ -12,12 +12,17 @@ export const REFRESH_INTERVAL_MS = 60000;
 // page's error overlay, so nothing here awaits or catches.
 export function useBoard(): { model: BoardModel; state: BoardState } {
   const { host, store } = usePageScope();
-  const [model] = useState(() => createBoardModel(store, { invoke: host.invoke }));
+  const [model] = useState(() => {
+    const created = createBoardModel(store, { invoke: host.invoke });
+    // Started as the board first renders, before the rest of it is drawn and laid out: the first
+    // read is with the host meanwhile. Its answers come after the listener below is in place.
+    void created.refresh(true);
+    return created;
+  });
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
   useLayoutEffect(() => {
     const unsubscribe = model.subscribe(() => redraw(undefined));
-    void model.refresh(true);
     return () => void unsubscribe();
   }, [model]);
 

@@ -15,6 +15,17 @@ type NoArgs = Record<string, never>;
 
 type Statement = { db: string; query: string; values: SqlValue[] };
 
+type Row = Record<string, SqlValue>;
+
+/** What a select answers when asked with a `version`: the rows with the version they were read
+ * at, or, when that version is the one sent, only the version: the rows held are still current. */
+export type VersionedRows = { version: string; rows: Row[] } | { version: string; unchanged: true };
+
+/** Without `version` (absent or null) a select answers its rows. With one, the last version
+ * answered for exactly this query and values (at most 128 characters; the empty text when none
+ * is held), it answers `VersionedRows`. */
+type Select = Statement & { version?: string | null };
+
 type Emitted<To> = {
   [E in EmittedEvent]: To & { event: E; payload: HostEvents[E] };
 }[EmittedEvent];
@@ -27,7 +38,7 @@ export interface HostCommands {
   'db.load': { args: { db: string; options?: { autoCreate?: boolean | null } | null }; result: string };
   /** [rowsAffected, lastInsertId] */
   'db.execute': { args: Statement; result: [number, number] };
-  'db.select': { args: Statement; result: Record<string, SqlValue>[] };
+  'db.select': { args: Select; result: Row[] | VersionedRows };
   /** Without `db`, closes every database. */
   'db.close': { args: { db?: string | null }; result: boolean };
   'event.emit': { args: Emitted<unknown>; result: null };

@@ -3,6 +3,7 @@
 // run un-awaited statements on different connections in any order. No failure is caught: the
 // bridge's error text reaches the caller unchanged.
 import type { DatabaseInvoke, SqlValue } from '../host/commands';
+import { createHeldAnswers } from './heldAnswers';
 import { dayString } from './dayString';
 import { PlainFailure } from './failures';
 import { SQL } from './statements';
@@ -45,12 +46,15 @@ export function createStore(seams: StoreSeams) {
   const random = seams.random ?? Math.random;
 
   let connection: Promise<string> | undefined;
+  // The loaded connection, once known: a statement then leaves in the same turn it is asked for.
+  let loaded: string | undefined;
+  const held = createHeldAnswers();
 
   /** The page's connection: the first `load`, shared by every later (and concurrent) caller. */
   function openDatabase(): Promise<string> {
     if (!connection) {
       const attempt: Promise<string> = invoke('db.load', { db: DATABASE }).then(
-        (db) => db,
+        (db) => (loaded = db),
         (error: unknown) => {
           // Cleared before the waiting callers see the failure, so their retry loads afresh.
           if (connection === attempt) connection = undefined;
@@ -62,13 +66,18 @@ export function createStore(seams: StoreSeams) {
     return connection;
   }
 
+  /** The rows of a read. Rows read before come back as the same array when the bridge says the
+   * data has not changed since, so an unchanged read carries no rows across. */
   async function select<Row>(query: string, values: SqlValue[]): Promise<Row[]> {
-    const db = await openDatabase();
-    return (await invoke('db.select', { db, query, values })) as Row[];
+    const db = loaded ?? (await openDatabase());
+    const key = held.key(db, query, values);
+    const before = held.get(key);
+    const answer = await invoke('db.select', { db, query, values, version: before?.version ?? '' });
+    return held.take(key, before, answer) as Row[];
   }
 
   async function execute(query: string, values: SqlValue[]): Promise<{ rowsAffected: number; lastInsertId: number }> {
-    const db = await openDatabase();
+    const db = loaded ?? (await openDatabase());
     const [rowsAffected, lastInsertId] = await invoke('db.execute', { db, query, values });
     return { rowsAffected, lastInsertId };
   }
@@ -176,7 +185,7 @@ export function createStore(seams: StoreSeams) {
    * tasks an interrupted run had already carried over.
    */
   async function rollOverTasks(): Promise<number> {
-    await openDatabase();
+    if (loaded === undefined) await openDatabase();
     // Day and weekday from one reading, so a roll-over across midnight cannot mix two days.
     const clock = now();
     const today = dayString(clock);

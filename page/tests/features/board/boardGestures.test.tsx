@@ -94,7 +94,6 @@ describe('gestures reach their actions', () => {
       'setTaskDone(1, true)',
       'listGroups()',
       'listOpenTasksForToday()',
-      'listDoneTasks()',
       'getSetting("pin_mode")',
     ]);
   });

@@ -5,7 +5,8 @@ import { countRenders } from '../../support/countRenders';
 
 afterEach(cleanup);
 
-const refreshReads = ['listGroups()', 'listOpenTasksForToday()', 'listDoneTasks()', 'getSetting("pin_mode")'];
+// On the todo tab, where the board opens: the completed tasks are read only to be shown.
+const refreshReads = ['listGroups()', 'listOpenTasksForToday()', 'getSetting("pin_mode")'];
 const withRollOver = ['rollOverTasks()', ...refreshReads];
 
 describe('board lifecycle', () => {

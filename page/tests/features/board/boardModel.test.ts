@@ -32,7 +32,9 @@ function setUp() {
   };
 }
 
-const reads = ['listGroups()', 'listOpenTasksForToday()', 'listDoneTasks()', 'getSetting("pin_mode")'];
+// On the todo tab; the completed tasks are read only while the history is shown.
+const reads = ['listGroups()', 'listOpenTasksForToday()', 'getSetting("pin_mode")'];
+const historyReads = ['listGroups()', 'listOpenTasksForToday()', 'listDoneTasks()', 'getSetting("pin_mode")'];
 
 describe('refresh', () => {
   it('reads in order, rolls over only when asked, and sends any stored mode but "none"', async () => {
@@ -90,6 +92,48 @@ describe('refresh', () => {
     expect(t.model.state.groups).toBe(first.groups);
   });
 
+  it('reads the completed tasks only while the history is shown, and shows it once they are read', async () => {
+    const t = setUp();
+    t.data.done = [task(3, { done: 1 })];
+    await t.model.refresh(false);
+    expect(t.model.state.doneTasks).toEqual([]);
+
+    t.log.length = 0;
+    const shown = t.model.toggleTab();
+    // Not before its rows are there: an empty history would say there is none.
+    expect(t.model.state.tab).toBe('todo');
+    await shown;
+    expect(t.log).toEqual(['listDoneTasks()']);
+    expect(t.model.state).toMatchObject({ tab: 'history', doneTasks: t.data.done });
+
+    t.log.length = 0;
+    t.data.done = [task(4, { done: 1 }), task(3, { done: 1 })];
+    await t.model.refresh(false);
+    expect(t.log).toEqual(historyReads);
+    expect(t.model.state.doneTasks.map((d) => d.id)).toEqual([4, 3]);
+
+    t.log.length = 0;
+    await t.model.toggleTab();
+    await t.model.refresh(false);
+    expect(t.log).toEqual(reads);
+    expect(t.model.state.tab).toBe('todo');
+
+    // Asked for at once (the search does), it shows what was read last, then reads afresh.
+    t.data.done = [];
+    const early = t.model.setTab('history');
+    expect(t.model.state).toMatchObject({ tab: 'history', doneTasks: [task(4, { done: 1 }), task(3, { done: 1 })] });
+    await early;
+    expect(t.model.state.doneTasks).toEqual([]);
+  });
+
+  it('stays on the todo tab when taken back before the history was read', async () => {
+    const t = setUp();
+    const toHistory = t.model.toggleTab();
+    const back = t.model.toggleTab();
+    await Promise.all([toHistory, back]);
+    expect(t.model.state.tab).toBe('todo');
+  });
+
   it('stops at a failing read and rejects', async () => {
     const t = setUp();
     t.fail('listOpenTasksForToday');
@@ -122,7 +166,8 @@ describe('actions', () => {
 
   it('does not add from the composer on the history tab', async () => {
     const t = setUp();
-    t.model.toggleTab();
+    await t.model.toggleTab();
+    t.log.length = 0;
     t.model.setComposerText('x');
     await t.model.submitComposer();
     expect(t.log).toEqual([]);
@@ -175,11 +220,13 @@ describe('actions', () => {
 
   it('clears a history section or deletes one record; a failure leaves the dialog open', async () => {
     const t = setUp();
+    await t.model.toggleTab();
+    t.log.length = 0;
     t.model.askConfirm({ kind: 'history-clear', groupId: null, name: '未分组' });
     await t.model.confirm();
     t.model.askConfirm({ kind: 'history-task', task: task(9, { done: 1 }) });
     await t.model.confirm();
-    expect(t.log).toEqual(['clearDoneTasks(null)', ...reads, 'deleteTask(9)', ...reads]);
+    expect(t.log).toEqual(['clearDoneTasks(null)', ...historyReads, 'deleteTask(9)', ...historyReads]);
 
     const pending = { kind: 'history-clear', groupId: 1, name: '工作' } as const;
     t.model.askConfirm(pending);

@@ -2,9 +2,17 @@
 // The board's actions on the real bridge and a real SQLite file, where what the database answers
 // decides what the board shows: ids bound as floating point matching integer columns, NULL
 // matched by IS, foreign rows ungrouped, and the database's own refusals.
+import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { createBoardModel } from '../../../src/features/board/boardModel';
-import { confirmText, historySections, visibleOpenTasks } from '../../../src/features/board/boardState';
+import {
+  type BoardState,
+  confirmText,
+  historySections,
+  visibleOpenTasks,
+} from '../../../src/features/board/boardState';
+import type { DatabaseInvoke } from '../../../src/lib/host/commands';
+import { createStore, DATABASE, type TaskStore } from '../../../src/lib/store/taskStore';
 import type { Task } from '../../../src/lib/store/types';
 import { requireHarness } from '../../support/bridgeHarness';
 import { local, STALE_UPDATED_AT, useStoreFixture } from '../../support/storeFixture';
@@ -50,6 +58,7 @@ describe('the board on the real database', () => {
     const { work } = await plant();
     const { model } = board();
     await model.refresh();
+    await model.toggleTab();
 
     for (const [groupId, name, left] of [
       [work.id, '工作', [['家', ['done home']], ['未分组', ['done loose']]]],
@@ -70,6 +79,7 @@ describe('the board on the real database', () => {
     const { work } = await plant();
     const { model } = board();
     await model.refresh();
+    await model.toggleTab();
     model.selectGroup(work.id);
     expect(contents(visibleOpenTasks(model.state))).toEqual(['open work']);
 
@@ -114,6 +124,7 @@ describe('the board on the real database', () => {
     await model.toggleDone(model.state.todayTasks.find((t) => t.id === added.id)!);
 
     expect(contents(visibleOpenTasks(model.state))).toEqual(['open home']);
+    await model.toggleTab();
     expect(sections(model)[1]).toEqual(['家', ['new home task', 'done home']]);
     expect(await fx.task(added.id)).toMatchObject({ done: 1, urgent: 1, group_id: home.id });
   });
@@ -181,7 +192,9 @@ describe('the board on the real database', () => {
       fx.now = local(2026, 3, Number(day.split(' ')[1]));
       await model.refresh();
       const open = model.state.todayTasks.map((t) => t.id);
+      await model.toggleTab();
       const inHistory = model.state.doneTasks.map((t) => t.id);
+      await model.toggleTab();
       expect([day, open, inHistory]).toEqual([day, opens ? [id] : [], opens ? [] : [id]]);
       expect((await fx.task(id))!.due_date, day).toBe(opens ? fx.store.todayString() : completedOn);
       if (opens) {
@@ -210,4 +223,88 @@ describe('the board on the real database', () => {
     expect(contents(model.state.todayTasks)).toEqual(['周报', 'later']);
     expect(await fx.query('SELECT id FROM tasks')).toHaveLength(2);
   });
+});
+
+describe('a refresh that reads only what changed', () => {
+  /** A board on its own store, counting the rows that cross from the bridge; on `tab`. */
+  async function countedBoard(tab: 'todo' | 'history') {
+    const crossed = { rows: 0 };
+    const store = createStore({
+      invoke: (async (cmd: string, args: never) => {
+        const answer = await fx.harness.invoke(cmd as 'db.select', args);
+        if (cmd === 'db.select') crossed.rows += Array.isArray(answer) ? answer.length : 'rows' in answer ? answer.rows.length : 0;
+        return answer;
+      }) as DatabaseInvoke,
+      now: () => new Date(fx.now.getTime()),
+    });
+    const model = createBoardModel(store, { invoke: (async () => null) as never });
+    await model.refresh();
+    if (tab === 'history') await model.toggleTab();
+    // The first refresh's roll-over wrote the day after reading it: read once more, it is held.
+    await model.refresh();
+    return { model, store, crossed };
+  }
+
+  /** What the board shows, as a board opened afresh on the same file shows it. */
+  async function fullReload(tab: 'todo' | 'history') {
+    const { model } = await countedBoard(tab);
+    return shown(model.state);
+  }
+  const shown = (state: BoardState) => ({
+    tab: state.tab,
+    groups: state.groups,
+    today: state.todayTasks,
+    history: state.tab === 'history' ? state.doneTasks : [],
+    pinMode: state.pinMode,
+  });
+  const sqlite3 = (sql: string) => execFileSync('sqlite3', [fx.harness.dbFile, sql]);
+
+  const cases: { name: string; change: (other: TaskStore) => Promise<unknown> | void; moves: boolean }[] = [
+    { name: 'nothing', change: () => {}, moves: false },
+    { name: 'a write through the bridge by the other window', change: (other) => other.addTask('from the entry'), moves: true },
+    {
+      name: 'a task completed by the other window',
+      change: async (other) => other.setTaskDone((await other.listOpenTasksForToday())[0], true),
+      moves: true,
+    },
+    { name: 'a write by another program', change: () => void sqlite3("UPDATE tasks SET content = 'renamed' WHERE content = 'open home'"), moves: true },
+    { name: 'the pin mode stored by another program', change: () => void sqlite3("INSERT INTO settings VALUES ('pin_mode', 'top')"), moves: true },
+    {
+      name: 'the database closed, written by another program and loaded again',
+      change: async () => {
+        await fx.harness.request('close', { db: DATABASE });
+        sqlite3("DELETE FROM tasks WHERE content = 'done home'");
+        await fx.harness.request('load', { db: DATABASE });
+      },
+      moves: true,
+    },
+    {
+      name: 'a new day',
+      change: () => {
+        fx.now = local(2026, 3, 6);
+      },
+      moves: true,
+    },
+  ];
+
+  it.each(cases.flatMap((c) => (['todo', 'history'] as const).map((tab) => ({ ...c, tab }))))(
+    'after $name, on the $tab tab, shows what a full reload shows',
+    async ({ change, moves, tab }) => {
+      await plant();
+      const { model, crossed } = await countedBoard(tab);
+      const before = model.state;
+      await change(createStore({ invoke: fx.harness.invoke, now: () => new Date(fx.now.getTime()) }));
+      crossed.rows = 0;
+
+      await model.refresh();
+
+      expect(shown(model.state)).toEqual(await fullReload(tab));
+      if (!moves) {
+        expect(crossed.rows).toBe(0);
+        expect(model.state).toBe(before);
+      } else {
+        expect(crossed.rows).toBeGreaterThan(0);
+      }
+    },
+  );
 });

@@ -47,9 +47,14 @@ export async function commands() {
   const [rowsAffected, lastInsertId]: [number, number] = await db('db.execute', { db: id, query: 'q', values: [] });
   // @ts-expect-error select gives rows, not text
   const text: string = await db('db.select', { db: id, query: 'q', values: [] });
+  // @ts-expect-error a select's version is text
+  await db('db.select', { db: id, query: 'q', values: [], version: 3 });
+  const answer = await db('db.select', { db: id, query: 'q', values: [], version: '' });
+  // @ts-expect-error asked with a version, the answer may hold no rows
+  const rows: { version: string; rows: unknown[] } = Array.isArray(answer) ? { version: '', rows: answer } : answer;
   // @ts-expect-error the store's channel reaches the database only
   await db('set_pin_mode', { mode: 'top' });
-  return [rowsAffected, lastInsertId, text];
+  return [rowsAffected, lastInsertId, text, rows];
 }
 
 export async function events() {

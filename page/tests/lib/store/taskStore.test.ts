@@ -3,7 +3,8 @@
 import { rmSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { dayString } from '../../../src/lib/store/dayString';
-import { groupPalette } from '../../../src/lib/store/taskStore';
+import type { DatabaseInvoke } from '../../../src/lib/host/commands';
+import { createStore, groupPalette } from '../../../src/lib/store/taskStore';
 import { charCount, MAX_TEXT_CHARS } from '../../../src/lib/store/textLimit';
 import type { Task } from '../../../src/lib/store/types';
 import { requireHarness } from '../../support/bridgeHarness';
@@ -374,5 +375,50 @@ describe('editing, recurrence and restoring', () => {
     await fx.store.deleteTask(id);
     await fx.store.restoreTask(before);
     expect(await fx.task(id)).toEqual(before);
+  });
+});
+
+describe('rows held between reads', () => {
+  it('hands out the same rows while the bridge finds nothing changed, and reads afresh after any write', async () => {
+    await fx.store.addTask('a');
+    const first = await fx.store.listOpenTasksForToday();
+    const again = await fx.store.listOpenTasksForToday();
+    expect(again).toBe(first);
+    expect(contents(again)).toEqual(['a']);
+
+    await fx.exec("UPDATE tasks SET content = 'b'");
+    expect(contents(await fx.store.listOpenTasksForToday())).toEqual(['b']);
+  });
+
+  it('after a write, hands out the rows that did not change as the objects it handed out before', async () => {
+    await fx.store.addTask('a');
+    await fx.store.addTask('b');
+    const first = await fx.store.listOpenTasksForToday();
+    await fx.exec("UPDATE tasks SET content = 'B' WHERE content = 'b'");
+    const second = await fx.store.listOpenTasksForToday();
+    expect(contents(second)).toEqual(['B', 'a']);
+    expect(second[0]).not.toBe(first[0]);
+    expect(second[1]).toBe(first[1]);
+  });
+
+  it('holds a bounded number of reads; one let go is read with its rows again', async () => {
+    await fx.store.setSetting('key 0', 'zero');
+    const answers: unknown[] = [];
+    const store = createStore({
+      invoke: (async (cmd: 'db.select', args: never) => {
+        const answer = await fx.harness.invoke(cmd, args);
+        if (cmd === 'db.select') answers.push(answer);
+        return answer;
+      }) as DatabaseInvoke,
+    });
+    for (let i = 0; i <= 40; i++) await store.getSetting(`key ${i}`);
+    answers.length = 0;
+
+    expect(await store.getSetting('key 40')).toBe('');
+    expect(await store.getSetting('key 0')).toBe('zero');
+    expect(answers).toEqual([
+      { version: expect.any(String), unchanged: true },
+      { version: expect.any(String), rows: [{ value: 'zero' }] },
+    ]);
   });
 });
