@@ -63,7 +63,7 @@ struct Application {
         requests(platform.shell, platform.main_thread),
         actions({config, platform.shell, requests, click_through, hover_watcher, events,
                  platform.autostart, [](int code) { std::exit(code); }}),
-        window_rules(events, pin_state, requests),
+        window_rules(pin_state, requests),
         grant(config, platform.shell, platform.screen),
         router({events, database, platform.main_thread, grant, dispatcher}),
         board_place(database, platform.main_thread, kTodoDatabase),
