@@ -67,7 +67,8 @@ struct Application {
         grant(config, platform.shell, platform.screen),
         router({events, database, platform.main_thread, grant, dispatcher}),
         board_place(database, platform.main_thread, kTodoDatabase),
-        screen(platform.screen) {}
+        screen(platform.screen),
+        main_thread(platform.main_thread) {}
 
   // The parts the host commands act on.
   HostCommandParts command_parts() {
@@ -95,6 +96,9 @@ struct Application {
   HostRouter router;
   BoardPlaceKeeper board_place;
   const Screen& screen;
+  MainThreadPoster& main_thread;
+  // Whether the heap's start-up leftovers are already set to be handed back.
+  bool start_up_settling = false;
   // Last: its thread uses the members above and is joined before they go.
   HoverWatcher hover_watcher{click_through};
   // Ends start-up as a failed set-up hook does, for a step of the hook that finishes later on the
