@@ -57,6 +57,7 @@ bench: build
 	@python3 bench/board_refresh.py
 	@python3 bench/quick_entry.py
 	@python3 bench/click_through_cpu.py
+	@python3 bench/idle_cpu.py
 
 # The Debian package of the default build (optimised, with debug information stripped).
 package: setup

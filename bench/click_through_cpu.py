@@ -65,15 +65,21 @@ def cpu_seconds(root):
     return times
 
 
-def measure(program, seconds):
+def cpu_used(program, seconds):
+    """Seconds of CPU each process of the tree used over a window of `seconds`, and the window's
+    length as measured."""
     before = cpu_seconds(program.pid)
     started = time.monotonic()
     # Not a wait on a condition: the window over which the CPU time is read.
     time.sleep(seconds)
     elapsed = time.monotonic() - started
     after = cpu_seconds(program.pid)
-    used = sum(after[pid] - before.get(pid, 0) for pid in after)
-    return 100 * used / elapsed, len(after)
+    return {pid: after[pid] - before.get(pid, 0) for pid in after}, elapsed
+
+
+def measure(program, seconds):
+    used, elapsed = cpu_used(program, seconds)
+    return 100 * sum(used.values()) / elapsed, len(used)
 
 
 def main():

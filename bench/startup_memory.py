@@ -8,7 +8,9 @@ rig (Xvfb + openbox + its own D-Bus, fresh XDG folders), so no run inherits cach
              wall clock and the program prints `quillet-trace: page-ready <label> <ms since
              1970>` with QUILLET_STARTUP_TRACE=1; time.time() is read just before the spawn.
   memory     once every window's page has reported, 3 s more, then Rss and Pss from
-             /proc/<pid>/smaps_rollup summed over the program and all its descendants.
+             /proc/<pid>/smaps_rollup summed over the program and all its descendants; and
+             from /proc/<pid>/smaps the Rss of each mapped file, the heap and anonymous
+             memory, to show where our tree differs from the minimal one with two views.
 
 The minimal program (bench/minimal/minimal.c) is built here into build/bench/minimal with cc and
 pkg-config. Its levers are chosen by flags; the rig's launcher passes no arguments, so the flags
@@ -146,6 +148,24 @@ def rollup_kb(pid):
     return values if len(values) == 2 else None
 
 
+def mapping_rss(pid):
+    """Rss in kB of each mapped file (by its name) and of the heap and anonymous memory."""
+    found = {}
+    name = None
+    try:
+        text = Path(f"/proc/{pid}/smaps").read_text()
+    except OSError:
+        return found
+    for line in text.splitlines():
+        fields = line.split()
+        if fields and not fields[0].endswith(":"):  # a mapping's header: range, mode, ...
+            name = fields[5] if len(fields) > 5 else "[anon]"
+            name = name.rsplit("/", 1)[-1] if name.startswith("/") else name
+        elif fields and fields[0] == "Rss:" and name is not None:
+            found[name] = found.get(name, 0) + int(fields[1])
+    return found
+
+
 def tree_memory(root):
     memory = {kind: {"Rss": 0, "Pss": 0, "count": 0} for kind in KINDS}
     for pid, comm in descendants(root):
@@ -156,6 +176,9 @@ def tree_memory(root):
         slot["Rss"] += values["Rss"]
         slot["Pss"] += values["Pss"]
         slot["count"] += 1
+        mappings = slot.setdefault("mappings", {})
+        for name, kb in mapping_rss(pid).items():
+            mappings[name] = mappings.get(name, 0) + kb
     return memory
 
 
@@ -228,6 +251,27 @@ def summary(config):
     }
 
 
+def print_mapping_gap(all_configs, key, against):
+    """Where our tree's RSS differs from the minimal program's: per process kind, the mapped
+    files (code, fonts, data) and the heap and anonymous memory, by median over the runs."""
+    found = {c.key: c for c in all_configs}
+    ours, base = found[key], found[against]
+    if not ours.runs or not base.runs:
+        return
+    print()
+    print(f"Where {ours.name} differs from {base.name}, median RSS in MiB (0.2 and over):")
+    for kind in KINDS:
+        def medians(config):
+            names = {n for r in config.runs for n in r["memory"][kind].get("mappings", {})}
+            return {n: median([r["memory"][kind].get("mappings", {}).get(n, 0)
+                               for r in config.runs]) for n in names}
+        a, b = medians(ours), medians(base)
+        gaps = sorted(((a.get(n, 0) - b.get(n, 0), n) for n in set(a) | set(b)), reverse=True)
+        shown = [(gap, n) for gap, n in gaps if abs(gap) >= 0.2 * 1024]
+        if shown:
+            print(f"  {kind}: " + ", ".join(f"{n} {gap / 1024:+.1f}" for gap, n in shown))
+
+
 def print_report(all_configs, runs_wanted):
     width = max(len(c.name) for c in all_configs)
     sums = {c.key: summary(c) for c in all_configs}
@@ -265,6 +309,7 @@ def print_report(all_configs, runs_wanted):
         for failure in c.failures:
             print(f"failed run of {c.name}: {failure}")
 
+    print_mapping_gap(all_configs, "ours", "levers2")
     print()
     ours, base = sums["ours"], sums["default"]
     if ours["main"] is None or base["main"] is None:

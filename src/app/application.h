@@ -63,11 +63,12 @@ struct Application {
         requests(platform.shell, platform.main_thread),
         actions({config, platform.shell, requests, click_through, hover_watcher, events,
                  platform.autostart, [](int code) { std::exit(code); }}),
-        window_rules(events, pin_state, requests),
+        window_rules(pin_state, requests),
         grant(config, platform.shell, platform.screen),
         router({events, database, platform.main_thread, grant, dispatcher}),
         board_place(database, platform.main_thread, kTodoDatabase),
-        screen(platform.screen) {}
+        screen(platform.screen),
+        main_thread(platform.main_thread) {}
 
   // The parts the host commands act on.
   HostCommandParts command_parts() {
@@ -95,6 +96,9 @@ struct Application {
   HostRouter router;
   BoardPlaceKeeper board_place;
   const Screen& screen;
+  MainThreadPoster& main_thread;
+  // Whether the heap's start-up leftovers are already set to be handed back.
+  bool start_up_settling = false;
   // Last: its thread uses the members above and is joined before they go.
   HoverWatcher hover_watcher{click_through};
   // Ends start-up as a failed set-up hook does, for a step of the hook that finishes later on the

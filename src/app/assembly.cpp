@@ -1,5 +1,9 @@
 #include "app/assembly.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -63,6 +67,23 @@ void handle_window_event(Application& app, Window& window, WindowEvent event) {
   }
 }
 
+// Starting GTK and WebKit, serving the page and answering the first reloads leave the heap full of
+// freed holes that malloc keeps; handed back once both pages run, they are a megabyte or more.
+constexpr std::chrono::seconds kStartUpSettles{2};
+
+void hand_back_start_up_leftovers(Application& app) {
+  if (app.start_up_settling || !app.events.is_ready(kBoardLabel) ||
+      !app.events.is_ready(kQuickEntryLabel)) {
+    return;
+  }
+  app.start_up_settling = true;
+  app.main_thread.post_after(kStartUpSettles, [] {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  });
+}
+
 // Failures of window events are written to `diagnostics`, which outlives the loop.
 void connect_application(Application& app, std::ostream& diagnostics) {
   app.shell.set_window_event_handler([&app, &diagnostics](Window& window, WindowEvent event) {
@@ -76,6 +97,7 @@ void connect_application(Application& app, std::ostream& diagnostics) {
   app.shell.set_page_call_handler(
       [&app](Window& from, const std::string& message, PageReply reply) {
         app.router.route(from, message, std::move(reply));
+        hand_back_start_up_leftovers(app);
       });
 }
 

@@ -12,8 +12,9 @@ void WindowEventRules::handle(Window& window, WindowEvent event) {
       break;
     case WindowEvent::FocusLost:
       if (window.label() == kQuickEntryLabel) {
+        // No reload asked here: a save tells the board itself, at once, and a quick entry left
+        // without a save changed nothing the board shows.
         (void)window.hide();
-        events_.emit_to(kBoardLabel, kTasksChanged, "null");
       } else if (window.label() == kBoardLabel && pin_state_.get() == "desktop") {
         // What keeps a desktop-pinned board down once the user has worked in it.
         requests_.push_to_bottom(window);

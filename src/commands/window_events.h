@@ -1,6 +1,5 @@
 #pragma once
 
-#include "commands/page_events.h"
 #include "pin/pin_state.h"
 #include "pin/window_requests.h"
 #include "platform/window_layer.h"
@@ -10,13 +9,12 @@ namespace quillet {
 // The rules the host applies to events of both windows. Event-loop thread only.
 class WindowEventRules {
  public:
-  WindowEventRules(PageEvents& events, const PinState& pin_state, WindowRequests& requests)
-      : events_(events), pin_state_(pin_state), requests_(requests) {}
+  WindowEventRules(const PinState& pin_state, WindowRequests& requests)
+      : pin_state_(pin_state), requests_(requests) {}
 
   void handle(Window& window, WindowEvent event);
 
  private:
-  PageEvents& events_;
   const PinState& pin_state_;
   WindowRequests& requests_;
 };

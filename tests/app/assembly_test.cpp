@@ -146,6 +146,22 @@ TEST_F(AssemblyTest, FocusChangesReachThatWindowsPage) {
   EXPECT_THAT(shell.windows.front().received, ::testing::IsEmpty());
 }
 
+// Only once: a page loaded again later finds the heap in use, not start-up's leftovers.
+TEST_F(AssemblyTest, StartUpLeftoversAreHandedBackOnceBothPagesFirstRun) {
+  std::vector<std::size_t> handed_back;
+  const auto settle = [&] { handed_back.push_back(fakes.main_thread.run_delayed()); };
+  const auto ready = [&](const char* label) {
+    return [&, label] { shell.page_call(label, R"({"cmd": "page.ready"})"); };
+  };
+  for (const auto& step : std::vector<std::function<void()>>{
+           settle, ready("main"), settle, ready("entry"), settle,
+           [&] { shell.send("entry", WindowEvent::PageLoading); }, ready("entry"), settle}) {
+    shell.after_ready.push_back(step);
+  }
+  start([](Application&) { return Outcome::ok(); });
+  EXPECT_THAT(handed_back, ElementsAre(0, 0, 1, 0));
+}
+
 TEST_F(AssemblyTest, EventsWaitAgainForAPageThatWasLostOrIsLoadingAgain) {
   for (const WindowEvent gone : {WindowEvent::PageLost, WindowEvent::PageLoading}) {
     testing::FakePlatformServices fresh;

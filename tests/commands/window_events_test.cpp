@@ -8,14 +8,12 @@
 namespace quillet {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Sent = testing::FakePageEvents::Sent;
 
 class WindowEvents : public ::testing::Test {
  protected:
   testing::HostRig rig;
-  WindowEventRules rules{rig.events, rig.pin_state, rig.requests};
+  WindowEventRules rules{rig.pin_state, rig.requests};
 };
 
 TEST_F(WindowEvents, OnlyACloseRequestOrTheQuickEntrysFocusLossHides) {
@@ -38,12 +36,18 @@ TEST_F(WindowEvents, OnlyACloseRequestOrTheQuickEntrysFocusLossHides) {
   }
 }
 
-TEST_F(WindowEvents, TheQuickEntryLosingFocusHidesItAndTheBoardReloads) {
-  auto& entry = rig.window("entry");
-  entry.visible = true;
-  rules.handle(entry, WindowEvent::FocusLost);
-  EXPECT_FALSE(entry.visible);
-  EXPECT_THAT(rig.events.sent, ElementsAre(Sent{"main", "tasks-changed", "null"}));
+// The quick entry tells the board of a save itself; the host asking as well reloaded it twice.
+TEST_F(WindowEvents, NoWindowEventSendsThePagesAnything) {
+  for (const char* label : {"main", "entry"}) {
+    for (const WindowEvent event :
+         {WindowEvent::CloseRequested, WindowEvent::FocusGained, WindowEvent::FocusLost,
+          WindowEvent::PageLost, WindowEvent::PageLoading, WindowEvent::PlaceChanged}) {
+      auto& window = rig.window(label);
+      window.visible = true;
+      rules.handle(window, event);
+      EXPECT_THAT(rig.events.sent, IsEmpty()) << label << " " << int(event);
+    }
+  }
 }
 
 TEST_F(WindowEvents, TheBoardLosingFocusGoesDownOnlyWhenPinnedToTheDesktop) {

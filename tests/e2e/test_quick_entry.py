@@ -47,7 +47,7 @@ class ProgramSession(unittest.TestCase):
         self.desktop = Desktop(theme=self.theme, xsettings_theme=self.xsettings_theme)
         self.addCleanup(self.desktop.close)
         self.db_file = self.desktop.create_database(self.seed.replace("{today}", TODAY))
-        self.desktop.start_program({"QUILLET_STARTUP_TRACE": "1"})
+        self.start_program()
         self.addCleanup(self.assert_still_running)
         self.board = self.desktop.wait_window(BOARD, only_visible=True, timeout=30)
         wait_until(lambda: all(f"page-ready {label} " in self.desktop.program_stderr()
@@ -59,6 +59,9 @@ class ProgramSession(unittest.TestCase):
         wait_until(lambda: self.board_colours((60, 48, 60, 20)).get("#e8590c", 0) > 10,
                    timeout=30, what="the board's first reload drawn")
         wait_until(lambda: self.active() == self.board, what="the board to have the focus")
+
+    def start_program(self):
+        self.desktop.start_program({"QUILLET_STARTUP_TRACE": "1"})
 
     # --- what the database and the X server hold ---------------------------------------------
 
