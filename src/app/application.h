@@ -43,6 +43,9 @@ struct PlatformServices {
   HotkeyBackend& hotkeys;
   TrayBackend& tray;
   SingleCopyLock& single_copy;
+  // Hands the memory the allocator keeps but no longer uses back to the system; none where the
+  // allocator has no such call.
+  void (*hand_back_free_memory)() = nullptr;
 };
 
 inline constexpr const char* kTodoDatabase = "sqlite:todo.db";
@@ -68,7 +71,8 @@ struct Application {
         router({events, database, platform.main_thread, grant, dispatcher}),
         board_place(database, platform.main_thread, kTodoDatabase),
         screen(platform.screen),
-        main_thread(platform.main_thread) {}
+        main_thread(platform.main_thread),
+        hand_back_free_memory(platform.hand_back_free_memory) {}
 
   // The parts the host commands act on.
   HostCommandParts command_parts() {
@@ -97,6 +101,7 @@ struct Application {
   BoardPlaceKeeper board_place;
   const Screen& screen;
   MainThreadPoster& main_thread;
+  void (*const hand_back_free_memory)();
   // Whether the heap's start-up leftovers are already set to be handed back.
   bool start_up_settling = false;
   // Last: its thread uses the members above and is joined before they go.

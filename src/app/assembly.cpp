@@ -1,9 +1,5 @@
 #include "app/assembly.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -77,10 +73,8 @@ void hand_back_start_up_leftovers(Application& app) {
     return;
   }
   app.start_up_settling = true;
-  app.main_thread.post_after(kStartUpSettles, [] {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+  app.main_thread.post_after(kStartUpSettles, [hand_back = app.hand_back_free_memory] {
+    if (hand_back) hand_back();
   });
 }
 

@@ -13,6 +13,7 @@
 #include "base/embedded_file.h"
 #include "hotkeys/hotkey_parser.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/posix_memory.h"
 #include "platform/linux/posix_paths.h"
 #include "product/product.h"
 #include "store/database_file.h"
@@ -111,7 +112,7 @@ void run_host() {
   const int code =
       start_application(config,
                         {*shell.value(), user_dirs, *screen, *main_thread, *pointer_probes,
-                         autostart, *chosen_hotkeys, *tray, *single_copy},
+                         autostart, *chosen_hotkeys, *tray, *single_copy, hand_back_free_memory},
                         std::cerr, setup_then_back_up);
   end_process(code, backups.get());
 }
