@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
-  libsqlite3-dev libssl-dev libx11-dev libxi-dev libxcb1-dev
+  libsqlite3-dev libx11-dev libxi-dev libxcb1-dev
   # the tray icon's menu on the session bus
   libdbusmenu-glib-dev
   libgtest-dev libgmock-dev

@@ -5,20 +5,13 @@
 #include <future>
 #include <thread>
 
+#include "store/hex_text.h"
 #include "store/sha384.h"
 
 namespace quillet {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-  }
-  return out;
-}
+using testing::hex;
 
 TEST(Migration1, TextIsPinnedByteForByte) {
   EXPECT_EQ(kMigration1Sql.size(), 1213u);
