@@ -91,6 +91,13 @@ Outcome move_without_replacing(const std::filesystem::path& from, const std::fil
   return Outcome::ok();
 }
 
+Outcome replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Outcome::error(failure("cannot rename " + from.string() + " to", to, errno));
+  }
+  return Outcome::ok();
+}
+
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   const auto size_a = std::filesystem::file_size(a, error);

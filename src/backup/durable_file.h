@@ -17,6 +17,9 @@ Outcome copy_synced(const std::filesystem::path& from, const std::filesystem::pa
 // Renames `from` to `to` unless something is already called `to`.
 Outcome move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to` in one step, replacing whatever is called `to`.
+Outcome replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether the two files hold the same bytes; false when either cannot be read.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 

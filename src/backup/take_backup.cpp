@@ -103,7 +103,12 @@ Result<BackupReport> take_backup(const fs::path& data, const BackupStamp& now,
     return report;
   }
   report.file = folder / backup_file_name(now);
-  if (auto moved = move_without_replacing(copy, report.file); !moved.is_ok()) {
+  // A backup of this same second (taken at start, then again at quit) is older than this copy
+  // of a changed file: the copy takes its name. The folder lock keeps any other taker out.
+  const bool same_second = fs::exists(report.file, error);
+  if (auto moved =
+          same_second ? replace_file(copy, report.file) : move_without_replacing(copy, report.file);
+      !moved.is_ok()) {
     fs::remove(copy, error);
     return R::error(moved.message());
   }

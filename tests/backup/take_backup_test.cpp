@@ -98,6 +98,26 @@ TEST_F(TakeBackup, AnUnchangedDatabaseMakesNoSecondBackupAndAChangedOneDoes) {
               ElementsAre("todo-20261212-120000.db", "todo-20261213-120000.db"));
 }
 
+// At start and again at quit within one second: the later copy takes the name, nothing fails.
+TEST_F(TakeBackup, AChangedDatabaseBackedUpTwiceInOneSecondKeepsTheLaterCopy) {
+  const auto live = make_program_database(data());
+  {
+    RawDb db(live);
+    add_tasks(db, {"a"});
+  }
+  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 13)).value().kind, Kind::made);
+  {
+    RawDb db(live);
+    db.exec("UPDATE tasks SET done = 1");
+  }
+  const auto again = take_backup(data(), stamp(2026, 12, 13));
+  ASSERT_TRUE(again.is_ok()) << again.message();
+  EXPECT_EQ(again.value().kind, Kind::made);
+  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261213-120000.db"));
+  // The one kept is the later state: a third backup of it finds nothing changed.
+  EXPECT_EQ(take_backup(data(), stamp(2026, 12, 14)).value().kind, Kind::unchanged);
+}
+
 TEST_F(TakeBackup, ATruncatedCopyIsRejectedAndTheOlderBackupsStay) {
   const auto live = make_program_database(data());
   {
