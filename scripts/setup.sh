@@ -34,6 +34,10 @@ packages=(
   xsettingsd
   # a real Wayland session for the end-to-end tests: a compositor and its X server
   weston xwayland
+  # syncing with a CalDAV server: HTTP, WebDAV's XML, iCalendar, the password in the Secret
+  # Service; and for its tests two servers, a client playing the other device, a keyring
+  libsoup-3.0-dev libxml2-dev libical-dev libsecret-1-dev
+  python3-radicale xandikos python3-caldav gnome-keyring
   # benchmarks
   time libbenchmark-dev sqlite3
 )
