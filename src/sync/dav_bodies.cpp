@@ -71,15 +71,15 @@ class BodyWriter {
     return start(name).text(value).end();
   }
 
-  Result<std::string> finish() {
-    using R = Result<std::string>;
+  Result<DavBody> finish() {
+    using R = Result<DavBody>;
     if (unsendable_)
       return R::error("text with control characters or invalid UTF-8 cannot be sent");
     check(xmlTextWriterEndDocument(writer_.get()));
     if (ok_) check(xmlTextWriterFlush(writer_.get()));
     if (!ok_) return R::error("out of memory writing a request body");
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_.get())),
-                       static_cast<std::size_t>(xmlBufferLength(buffer_.get())));
+    return DavBody{std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_.get())),
+                               static_cast<std::size_t>(xmlBufferLength(buffer_.get())))};
   }
 
  private:
@@ -95,12 +95,12 @@ class BodyWriter {
 
 // The fixed bodies cannot fail but for memory; they come back empty then, and the request fails
 // at the server instead of here.
-std::string or_empty(Result<std::string> body) {
-  return body.is_ok() ? body.value() : std::string();
+DavBody or_empty(Result<DavBody> body) {
+  return body.is_ok() ? body.value() : DavBody{};
 }
 
-std::string propfind(const char* property,
-                     std::initializer_list<std::pair<const char*, const char*>> spaces) {
+DavBody propfind(const char* property,
+                 std::initializer_list<std::pair<const char*, const char*>> spaces) {
   BodyWriter body("d:propfind", spaces);
   body.start("d:prop").empty(property).end();
   return or_empty(body.finish());
@@ -121,15 +121,15 @@ void look_properties(BodyWriter& body, const CalendarLook& look) {
 
 }  // namespace
 
-std::string current_user_principal_propfind() {
+DavBody current_user_principal_propfind() {
   return propfind("d:current-user-principal", {{"d", kDavNamespace}});
 }
 
-std::string calendar_home_set_propfind() {
+DavBody calendar_home_set_propfind() {
   return propfind("c:calendar-home-set", {{"d", kDavNamespace}, {"c", kCalDavNamespace}});
 }
 
-std::string calendar_list_propfind() {
+DavBody calendar_list_propfind() {
   BodyWriter body("d:propfind", {{"d", kDavNamespace},
                                  {"c", kCalDavNamespace},
                                  {"cs", kCalendarServerNamespace},
@@ -145,7 +145,7 @@ std::string calendar_list_propfind() {
   return or_empty(body.finish());
 }
 
-Result<std::string> sync_collection_report(std::string_view sync_token) {
+Result<DavBody> sync_collection_report(std::string_view sync_token) {
   BodyWriter body("d:sync-collection", {{"d", kDavNamespace}});
   body.element("d:sync-token", sync_token)
       .element("d:sync-level", "1")
@@ -155,7 +155,7 @@ Result<std::string> sync_collection_report(std::string_view sync_token) {
   return body.finish();
 }
 
-std::string todo_etags_query() {
+DavBody todo_etags_query() {
   BodyWriter body("c:calendar-query", {{"d", kDavNamespace}, {"c", kCalDavNamespace}});
   body.start("d:prop").empty("d:getetag").end();
   body.start("c:filter")
@@ -169,15 +169,15 @@ std::string todo_etags_query() {
   return or_empty(body.finish());
 }
 
-Result<std::string> calendar_multiget(const std::vector<std::string>& hrefs) {
-  if (hrefs.empty()) return Result<std::string>::error("a multiget needs at least one href");
+Result<DavBody> calendar_multiget(const std::vector<std::string>& hrefs) {
+  if (hrefs.empty()) return Result<DavBody>::error("a multiget needs at least one href");
   BodyWriter body("c:calendar-multiget", {{"d", kDavNamespace}, {"c", kCalDavNamespace}});
   body.start("d:prop").empty("d:getetag").empty("c:calendar-data").end();
   for (const std::string& href : hrefs) body.element("d:href", href);
   return body.finish();
 }
 
-Result<std::string> make_calendar_body(const CalendarLook& look) {
+Result<DavBody> make_calendar_body(const CalendarLook& look) {
   BodyWriter body("c:mkcalendar",
                   {{"d", kDavNamespace}, {"c", kCalDavNamespace}, {"a", kAppleICalNamespace}});
   body.start("d:set").start("d:prop");
@@ -187,9 +187,9 @@ Result<std::string> make_calendar_body(const CalendarLook& look) {
   return body.finish();
 }
 
-Result<std::string> change_calendar_body(const CalendarLook& look) {
+Result<DavBody> change_calendar_body(const CalendarLook& look) {
   if (!look.display_name && !look.color) {
-    return Result<std::string>::error("nothing to change on the calendar");
+    return Result<DavBody>::error("nothing to change on the calendar");
   }
   BodyWriter body("d:propertyupdate", {{"d", kDavNamespace}, {"a", kAppleICalNamespace}});
   body.start("d:set").start("d:prop");

@@ -20,15 +20,17 @@ using ::testing::IsEmpty;
 // Quotes, markup characters, an entity-looking text, a CDATA end and non-ASCII.
 const std::string kHostile = R"(Tâches "<b>" & 'x' &amp; ]]> 日本)";
 
-std::string ok(Result<std::string> body) {
+std::string ok(Result<DavBody> body) {
   EXPECT_TRUE(body.is_ok()) << body.message();
-  return body.is_ok() ? body.value() : std::string();
+  if (!body.is_ok()) return {};
+  EXPECT_EQ(body.value().content_type, "application/xml; charset=utf-8");
+  return body.value().xml;
 }
 
 // Each fixed body: the root it must have and the properties it asks for, by namespace.
 struct PropfindCase {
   const char* name;
-  std::function<std::string()> body;
+  std::function<DavBody()> body;
   const char* root;
   std::vector<std::string> asked;
 };
@@ -41,7 +43,9 @@ class FixedBodies : public ::testing::TestWithParam<PropfindCase> {};
 
 TEST_P(FixedBodies, AskForWhatTheSyncReads) {
   const auto& c = GetParam();
-  const std::string body = c.body();
+  const DavBody made = c.body();
+  EXPECT_EQ(made.content_type, "application/xml; charset=utf-8");
+  const std::string& body = made.xml;
   EXPECT_TRUE(body.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << body;
   const XPathBody xml(body);
   ASSERT_TRUE(xml.parsed()) << body;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"http://[::ffff:127.0.0.1]/", false, false},
         CheckCase{"http://128.0.0.1/", false, false},
         CheckCase{"http://127.0.0.1.evil.example/", false, false},
-        CheckCase{"http://127.0.0/", false, false}, CheckCase{"http://0127.0.0.1/", false, false},
+        CheckCase{"http://127.0.0/", false, false}, CheckCase{"http://127.0.0.01/", false, false},
         CheckCase{"http://127.0.0.256/", false, false},
         CheckCase{"http://localhost.evil.example/", false, false},
         CheckCase{"http://evil-localhost/", false, false}));
