@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@ namespace {
 
 using fixtures::fixture_path;
 using fixtures::read_fixture;
+using namespace std::string_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -41,9 +43,11 @@ std::string external_entity() {
   return body;
 }
 
+// The bodies are made when the case runs, not when the cases are listed: the oversized one would
+// otherwise be built by every run of this program, whichever tests it was asked for.
 struct HostileCase {
   const char* name;
-  std::string body;
+  std::function<std::string()> body;
   const char* reason;
 };
 
@@ -55,8 +59,9 @@ class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswers, AreRefusedWithAReasonAndNothingPrinted) {
   const auto& c = GetParam();
+  const std::string body = c.body();
   ::testing::internal::CaptureStderr();
-  const auto read = read_multistatus(c.body);
+  const auto read = read_multistatus(body);
   const std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(read.is_ok());
   EXPECT_THAT(read.message(), HasSubstr(c.reason));
@@ -68,19 +73,20 @@ TEST_P(HostileAnswers, AreRefusedWithAReasonAndNothingPrinted) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, HostileAnswers,
     ::testing::Values(
-        HostileCase{"BillionLaughs", read_fixture("billion_laughs.xml"),
+        HostileCase{"BillionLaughs", [] { return read_fixture("billion_laughs.xml"); },
                     "document type declaration"},
-        HostileCase{"ExternalEntity", external_entity(), "document type declaration"},
-        HostileCase{"UndeclaredEntity", read_fixture("undeclared_entity.xml"), "not well-formed"},
-        HostileCase{"DeepNesting", nested(kMaxXmlDepth), "nested too deeply"},
-        HostileCase{"OverTheSizeCap", oversized(), "larger than"},
-        HostileCase{"NotXml", read_fixture("not_xml.txt"), "not well-formed"},
-        HostileCase{"Truncated", read_fixture("truncated.xml"), "not well-formed"},
-        HostileCase{"Empty", "", "empty"},
-        HostileCase{"NulByte",
-                    std::string("<d:multistatus xmlns:d=\"DAV:\">\0</d:multistatus>", 40),
+        HostileCase{"ExternalEntity", external_entity, "document type declaration"},
+        HostileCase{"UndeclaredEntity", [] { return read_fixture("undeclared_entity.xml"); },
                     "not well-formed"},
-        HostileCase{"Unbound prefix", "<d:multistatus/>", "not well-formed"}),
+        HostileCase{"DeepNesting", [] { return nested(kMaxXmlDepth); }, "nested too deeply"},
+        HostileCase{"OverTheSizeCap", oversized, "larger than"},
+        HostileCase{"NotXml", [] { return read_fixture("not_xml.txt"); }, "not well-formed"},
+        HostileCase{"Truncated", [] { return read_fixture("truncated.xml"); }, "not well-formed"},
+        HostileCase{"Empty", [] { return std::string(); }, "empty"},
+        HostileCase{"NulByte", [] { return "<d:multistatus xmlns:d=\"DAV:\">\0</d:multistatus>"s; },
+                    "not well-formed"},
+        HostileCase{"Unbound prefix", [] { return std::string("<d:multistatus/>"); },
+                    "not well-formed"}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::erase(name, ' ');
