@@ -42,7 +42,10 @@ whether its time follows sorting, the number of rows or the bytes carried.
 
 With --search, only the opening and the search are run.
 
-Usage: python3 bench/board_refresh.py [--runs N | --opening N | --search]
+With --page DIR, the bench page built into DIR is shown instead of the build's (an earlier build
+kept aside, to set it beside the current one on the same machine in the same hour).
+
+Usage: python3 bench/board_refresh.py [--runs N | --opening N | --search] [--page DIR]
 (make bench builds the page and runs it)
 """
 
@@ -83,9 +86,9 @@ def steps(runs):
     ]
 
 
-def run_bench(calls):
+def run_bench(calls, page=PAGE):
     with Desktop() as desktop:
-        proc = subprocess.Popen([str(PROGRAM), str(PAGE), *calls], env=desktop.env,
+        proc = subprocess.Popen([str(PROGRAM), str(page), *calls], env=desktop.env,
                                 text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         try:
@@ -289,22 +292,24 @@ def main():
                         help="only open the board and time typing into the history's search")
     parser.add_argument("--opening", type=int, metavar="N",
                         help="only open the board, in N fresh programs, and show where it went")
+    parser.add_argument("--page", type=Path, default=PAGE, metavar="DIR",
+                        help="the bench page to show (default: the build's)")
     args = parser.parse_args()
     for needed, how in ((PROGRAM, "make build"),
-                        (PAGE / "index.html",
+                        (args.page / "index.html",
                          "cmake --build --preset default --target board_bench_page")):
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
     if args.search:
-        phases = run_bench(["prepare=prepare()", steps(args.runs)[-1]])
+        phases = run_bench(["prepare=prepare()", steps(args.runs)[-1]], args.page)
         report_search(phases["search"])
     elif args.opening:
-        runs = [run_bench(["prepare=prepare()", "sizes=answerSizes(10)"])
+        runs = [run_bench(["prepare=prepare()", "sizes=answerSizes(10)"], args.page)
                 for _ in range(args.opening)]
         report_openings([run["prepare"] for run in runs])
         report_sizes([run["sizes"] for run in runs])
     else:
-        report(run_bench(steps(args.runs)))
+        report(run_bench(steps(args.runs), args.page))
 
 
 if __name__ == "__main__":

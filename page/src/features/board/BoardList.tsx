@@ -5,6 +5,7 @@ import { type BoardState, type Tab, visibleHistorySections, visibleOpenTasks } f
 import { HistorySection } from './HistorySection';
 import { RowMenu } from './RowMenu';
 import { TaskRow } from './TaskRow';
+import { useFirstScreenful } from './useFirstScreenful';
 import { useHistoryWindow } from './useHistoryWindow';
 
 /** A row that a key sent away: the row at its place takes the focus once it has gone. */
@@ -39,11 +40,15 @@ export function BoardList({ model, state, search = '' }: { model: BoardModel; st
     if (list.current && shownTab.current === 'history') list.current.scrollTop = top;
   }, [search]);
 
-  // Before the history window reads the scroll position for the rows it draws.
+  // Before the history window reads the scroll position for the rows it draws. A new list is at
+  // the top already: setting it would force a layout of the page before its first frame.
+  const mounted = useRef(false);
   useLayoutEffect(() => {
     shownTab.current = tab;
     leaving.current = null;
-    if (list.current) list.current.scrollTop = scrolled.current[tab];
+    const top = scrolled.current[tab];
+    if (list.current && (mounted.current || top !== 0)) list.current.scrollTop = top;
+    mounted.current = true;
   }, [tab]);
 
   // Recomputed only when their inputs change, so unchanged sections reach HistorySection as before.
@@ -51,6 +56,7 @@ export function BoardList({ model, state, search = '' }: { model: BoardModel; st
   const sections = useMemo(() => visibleHistorySections(state), [groups, doneTasks, selectedGroupId]);
   const counts = useMemo(() => sections.map((section) => section.tasks.length), [sections]);
   const { ranges, rowHeight } = useHistoryWindow(list, counts, tab === 'history');
+  const openDrawn = useFirstScreenful(openTasks.length);
   const removeTodo = useMemo(() => (task: Task) => void model.removeTodoTask(task), [model]);
   const askDeleteDone = useMemo(() => (task: Task) => model.askConfirm({ kind: 'history-task', task }), [model]);
 
@@ -111,7 +117,7 @@ export function BoardList({ model, state, search = '' }: { model: BoardModel; st
       openTasks.length === 0 ? (
         <div class="empty">今天没有待办 🎉</div>
       ) : (
-        openTasks.map((task) => (
+        openTasks.slice(0, openDrawn).map((task) => (
           <TaskRow
             key={task.id}
             task={task}

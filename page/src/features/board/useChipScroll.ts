@@ -1,6 +1,6 @@
 // The group chips scroll sideways under the plain wheel too, and say at which ends chips are hidden.
 import type { RefObject } from 'preact';
-import { useCallback, useLayoutEffect, useState } from 'preact/hooks';
+import { useCallback, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 export interface HiddenChips {
   before: boolean;
@@ -33,8 +33,14 @@ export function useChipScroll(scroller: RefObject<HTMLElement>, contentKey: unkn
     setHidden((was) => (was.before === next.before && was.after === next.after ? was : next));
   }, [scroller]);
 
-  // Chips come and go, names change, the window is resized: each can hide or show chips.
-  useLayoutEffect(measure, [measure, contentKey]);
+  // Chips come and go, names change, the window is resized: each can hide or show chips. The first
+  // look is the observer's, after the frame's own layout: measuring as the board mounts forced a
+  // layout of the whole page before the first frame.
+  const mounted = useRef(false);
+  useLayoutEffect(() => {
+    if (mounted.current) measure();
+    mounted.current = true;
+  }, [measure, contentKey]);
   useLayoutEffect(() => {
     const el = scroller.current;
     if (!el || typeof ResizeObserver === 'undefined') return;
