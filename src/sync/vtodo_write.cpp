@@ -1,0 +1,296 @@
+#include "sync/vtodo_write.h"
+
+#include "sync/content_lines.h"
+#include "sync/ical_library.h"
+#include "sync/recur_rule.h"
+#include "sync/time_text.h"
+#include "sync/vtodo_read.h"
+#include "text/unicode.h"
+
+#include <functional>
+#include <vector>
+
+namespace quillet::sync {
+
+namespace {
+
+using std::chrono::sys_seconds;
+
+std::optional<std::string> fault_in(const TaskFields& local) {
+  if (!is_valid_utf8(local.content) || local.content.find('\0') != std::string::npos) {
+    return "任务内容不是有效的文本";
+  }
+  if (local.recur && !rule_text_of(*local.recur)) return "未知的重复方式：" + *local.recur;
+  if (local.due_date && !parse_date(*local.due_date)) return "日期无效：" + *local.due_date;
+  if (local.completed_at && !parse_iso_utc(*local.completed_at)) {
+    return "完成时间无效：" + *local.completed_at;
+  }
+  if (local.created_at && !parse_local_time(*local.created_at)) {
+    return "创建时间无效：" + *local.created_at;
+  }
+  return std::nullopt;
+}
+
+// The property as the library prints it, without its final line end.
+std::string printed(icalproperty* property) {
+  Property owner(property);
+  std::string text = take_library_string(icalproperty_as_ical_string_r(owner.get()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+icaltimetype utc_time(sys_seconds at) {
+  return icaltime_from_timet_with_zone(std::time_t(at.time_since_epoch().count()), 0,
+                                       icaltimezone_get_utc_timezone());
+}
+
+icaltimetype date_value(std::string_view day) {
+  const auto date = *parse_date(day);
+  icaltimetype time = icaltime_null_date();
+  time.year = int(date.year());
+  time.month = int(unsigned(date.month()));
+  time.day = int(unsigned(date.day()));
+  return time;
+}
+
+std::string date_property(icalproperty* (*make)(icaltimetype), std::string_view day) {
+  icalproperty* property = make(date_value(day));
+  icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+  return printed(property);
+}
+
+// Line-by-line changes to the master VTODO's own properties; everything else is copied.
+class TodoEdit {
+ public:
+  TodoEdit(std::vector<ContentLine> lines, TodoLines todo)
+      : lines_(std::move(lines)), todo_(std::move(todo)), fates_(lines_.size()) {}
+
+  bool has(std::string_view name) const {
+    for (std::size_t i : todo_.own) {
+      if (lines_[i].name == name && !fates_[i].drop) return true;
+    }
+    return false;
+  }
+
+  // The first such property becomes `raw`, in its place; any others go.
+  void set(std::string_view name, std::string raw) {
+    for (std::size_t i : todo_.own) {
+      if (lines_[i].name != name || fates_[i].drop || fates_[i].replaced) continue;
+      if (!raw.empty()) {
+        fates_[i] = {false, true, std::move(raw)};
+        raw.clear();
+      } else {
+        fates_[i].drop = true;
+      }
+    }
+    if (!raw.empty()) added_.push_back(std::move(raw));
+  }
+
+  // Like set(), but the first such property keeps its parameters (a language, another app's
+  // own): only its value changes.
+  void set_value(std::string_view name, const std::function<icalproperty*()>& fresh,
+                 const std::function<void(icalproperty*)>& change) {
+    for (std::size_t i : todo_.own) {
+      if (lines_[i].name != name || fates_[i].drop || fates_[i].replaced) continue;
+      if (icalproperty* old = icalproperty_new_from_string(lines_[i].unfolded.c_str())) {
+        change(old);
+        set(name, printed(old));
+        return;
+      }
+      icalerror_clear_errno();
+      break;
+    }
+    set(name, printed(fresh()));
+  }
+
+  void remove(std::string_view name,
+              const std::function<bool(std::string_view value)>& which = nullptr) {
+    for (std::size_t i : todo_.own) {
+      if (lines_[i].name == name && (!which || which(value_of(lines_[i].unfolded)))) {
+        fates_[i].drop = true;
+      }
+    }
+  }
+
+  std::string text() const {
+    std::string out;
+    std::size_t insert_at = todo_.end;
+    for (std::size_t i = todo_.begin + 1; i < todo_.end; ++i) {
+      if (lines_[i].name == "BEGIN") {
+        insert_at = i;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i == insert_at) {
+        for (const auto& raw : added_) out.append(raw).append("\r\n");
+      }
+      if (fates_[i].drop) continue;
+      out.append(fates_[i].replaced ? fates_[i].replacement : lines_[i].raw).append("\r\n");
+    }
+    return out;
+  }
+
+ private:
+  struct Fate {
+    bool drop = false;
+    bool replaced = false;
+    std::string replacement;
+  };
+  std::vector<ContentLine> lines_;
+  TodoLines todo_;
+  std::vector<Fate> fates_;
+  std::vector<std::string> added_;
+};
+
+bool is_local_rule(std::string_view value) {
+  const std::string text(value);
+  icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+  icalerror_clear_errno();
+  return local_recur_of(rule).has_value();
+}
+
+void set_status(TodoEdit& todo, icalproperty_status status) {
+  todo.set_value(
+      "STATUS", [&] { return icalproperty_new_status(status); },
+      [&](icalproperty* property) { icalproperty_set_status(property, status); });
+}
+
+// What the written copy must read as, for the fields the edit sets.
+struct Plan {
+  TaskFields expected;
+};
+
+Plan edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
+  TaskFields expected = request.local;
+  if (expected.content.empty()) expected.content = std::string(kUntitled);
+  if (!expected.done) expected.completed_at.reset();
+  if (expected.done && !expected.completed_at) expected.completed_at = iso_utc_text(request.now);
+  if (!expected.created_at) expected.created_at = kept.fields.created_at;
+
+  if (!same_field(TaskField::content, expected, kept.fields)) {
+    const char* summary = expected.content.c_str();
+    if (expected.content == kUntitled) {
+      todo.set("SUMMARY", {});
+    } else {
+      todo.set_value(
+          "SUMMARY", [&] { return icalproperty_new_summary(summary); },
+          [&](icalproperty* property) { icalproperty_set_summary(property, summary); });
+    }
+  }
+
+  if (!same_field(TaskField::completion, expected, kept.fields)) {
+    if (expected.done) {
+      set_status(todo, ICAL_STATUS_COMPLETED);
+      const sys_seconds at = *parse_iso_utc(*expected.completed_at);
+      todo.set("COMPLETED", printed(icalproperty_new_completed(utc_time(at))));
+      todo.set("PERCENT-COMPLETE", printed(icalproperty_new_percentcomplete(100)));
+    } else {
+      set_status(todo, ICAL_STATUS_NEEDSACTION);
+      todo.remove("COMPLETED");
+      todo.remove("PERCENT-COMPLETE");
+    }
+  }
+
+  if (expected.urgent != kept.fields.urgent) {
+    const int priority = expected.urgent ? 1 : 0;
+    todo.set_value(
+        "PRIORITY", [&] { return icalproperty_new_priority(priority); },
+        [&](icalproperty* property) { icalproperty_set_priority(property, priority); });
+  }
+
+  const bool day_goes = expected.due_date && (kept.has_due || request.write_day) &&
+                        expected.due_date != kept.fields.due_date;
+  if (day_goes) {
+    todo.set("DUE", date_property(icalproperty_new_due, *expected.due_date));
+    // A due day and a duration cannot both be given.
+    todo.remove("DURATION");
+    if (kept.start_date && *kept.start_date > *expected.due_date) {
+      todo.set("DTSTART", date_property(icalproperty_new_dtstart, *expected.due_date));
+    }
+  } else {
+    expected.due_date = kept.fields.due_date;
+  }
+
+  if (expected.recur != kept.fields.recur) {
+    todo.remove("RRULE", is_local_rule);
+    if (expected.recur) {
+      const std::string rule(*rule_text_of(*expected.recur));
+      todo.set("RRULE",
+               printed(icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str()))));
+      // A rule counts from its start.
+      if (!todo.has("DTSTART")) {
+        const std::string start =
+            expected.due_date ? *expected.due_date : local_date_text(request.now);
+        todo.set("DTSTART", date_property(icalproperty_new_dtstart, start));
+      }
+    }
+  }
+
+  if (expected.created_at != kept.fields.created_at) {
+    const sys_seconds at = *parse_local_time(*expected.created_at);
+    todo.set("CREATED", printed(icalproperty_new_created(utc_time(at))));
+  }
+
+  todo.set("DTSTAMP", printed(icalproperty_new_dtstamp(utc_time(request.now))));
+  todo.set("LAST-MODIFIED", printed(icalproperty_new_lastmodified(utc_time(request.now))));
+  return {expected};
+}
+
+std::string new_calendar(const VtodoWrite& request) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  text += printed(icalproperty_new_prodid(request.product_id.c_str())) + "\r\n";
+  text += "BEGIN:VTODO\r\n";
+  text += printed(icalproperty_new_uid(request.uid.c_str())) + "\r\n";
+  text += "STATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> write_vtodo(const VtodoWrite& request) {
+  using Written = Result<std::string>;
+  if (auto fault = fault_in(request.local)) return Written::error(*fault);
+  if (request.uid.empty() || !is_valid_utf8(request.uid) ||
+      request.uid.find('\0') != std::string::npos) {
+    return Written::error("UID 无效");
+  }
+  prepare_libical();
+
+  VtodoWrite effective = request;
+  std::string skeleton;
+  if (!request.kept) {
+    if (!is_valid_utf8(request.product_id) || request.product_id.find('\0') != std::string::npos) {
+      return Written::error("PRODID 无效");
+    }
+    skeleton = new_calendar(request);
+    effective.kept = skeleton;
+    effective.write_day = true;
+    if (!effective.local.created_at) effective.local.created_at = local_time_text(request.now);
+  }
+
+  const auto kept = read_vtodo(*effective.kept);
+  if (!kept.is_ok()) return Written::error("服务器上的副本无法读取：" + kept.message());
+  if (kept.value().uid != request.uid) return Written::error("服务器上的副本属于另一个 UID");
+  // Edited as text: the library leaves out what it cannot read (unknown properties and
+  // parameters, values it does not understand), and the server must get those back unchanged.
+  auto lines = split_content_lines(*effective.kept);
+  auto todo_lines = find_master_todo(lines);
+  if (!todo_lines) return Written::error("服务器上的副本结构不明，无法安全改写");
+
+  TodoEdit todo(std::move(lines), std::move(*todo_lines));
+  const Plan plan = edit(todo, kept.value(), effective);
+  std::string text = todo.text();
+
+  // What goes out must read back as what the board holds.
+  const auto written = read_vtodo(text);
+  if (!written.is_ok()) return Written::error("改写后的副本无法读取：" + written.message());
+  for (TaskField field : kAllFields) {
+    if (!same_field(field, written.value().fields, plan.expected)) {
+      return Written::error("改写后的副本读回不一致：" + std::string(field_name(field)));
+    }
+  }
+  return text;
+}
+
+}  // namespace quillet::sync
