@@ -66,6 +66,7 @@ ServerTask task_of(icalcomponent* todo) {
   fields.done = (status != nullptr && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED) ||
                 icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr;
   if (fields.done) {
+    task.completion_from_stamps = !completed;
     auto at = completed ? completed : task.last_modified;
     if (!at) at = instant_property(todo, ICAL_DTSTAMP_PROPERTY);
     if (at) fields.completed_at = iso_utc_text(*at);

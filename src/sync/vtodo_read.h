@@ -22,6 +22,8 @@ struct ServerTask {
   bool has_due = false;         // false: the item has no day (the board shows it today)
   std::optional<std::chrono::sys_seconds> last_modified;
   std::optional<std::string> start_date;  // DTSTART's local day
+  // Done, but with no COMPLETED: the completion time read is the item's LAST-MODIFIED or DTSTAMP.
+  bool completion_from_stamps = false;
 };
 
 // Reads the task of one calendar object: the VTODO without RECURRENCE-ID (overrides of single

@@ -165,7 +165,6 @@ Plan edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
   TaskFields expected = request.local;
   if (expected.content.empty()) expected.content = std::string(kUntitled);
   if (!expected.done) expected.completed_at.reset();
-  if (expected.done && !expected.completed_at) expected.completed_at = iso_utc_text(request.now);
   if (!expected.created_at) expected.created_at = kept.fields.created_at;
 
   if (!same_field(TaskField::content, expected, kept.fields)) {
@@ -179,7 +178,17 @@ Plan edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
     }
   }
 
-  if (!same_field(TaskField::completion, expected, kept.fields)) {
+  // A completion time read from the stamps would move with this write's own stamps: pin it.
+  const bool pin_completion = expected.done && kept.fields.done && kept.completion_from_stamps;
+  const bool completion_changed = !same_field(TaskField::completion, expected, kept.fields);
+  if (expected.done && !expected.completed_at) {
+    expected.completed_at =
+        kept.fields.completed_at ? *kept.fields.completed_at : iso_utc_text(request.now);
+  }
+  if (pin_completion && !completion_changed) {
+    const sys_seconds at = *parse_iso_utc(*expected.completed_at);
+    todo.set("COMPLETED", printed(icalproperty_new_completed(utc_time(at))));
+  } else if (completion_changed) {
     if (expected.done) {
       set_status(todo, ICAL_STATUS_COMPLETED);
       const sys_seconds at = *parse_iso_utc(*expected.completed_at);

@@ -213,6 +213,34 @@ TEST(VtodoWrite, ReopeningDropsTheCompletion) {
   expect_kept(kept, written.text, stamps_and({"STATUS", "COMPLETED", "PERCENT-COMPLETE"}));
 }
 
+// A done item without COMPLETED reads as done when it was last modified (or stamped); this
+// write's new stamps must not move that, so the time gets written down.
+TEST(VtodoWrite, PinsACompletionTimeReadFromTheStamps) {
+  ScopedZone zone("Asia/Shanghai");
+  const struct {
+    const char* name;
+    std::string kept;
+    const char* completed;
+  } cases[] = {
+      {"last modified", testing::replace_line(fixture("plain.ics"), "STATUS:", "STATUS:COMPLETED"),
+       "COMPLETED:20261210T080000Z"},
+      {"stamped", with_line(fixture("due_date.ics"), "STATUS:COMPLETED"),
+       "COMPLETED:20261210T080000Z"},
+      {"no time at all",
+       with_line(testing::replace_line(fixture("due_date.ics"), "DTSTAMP:", "DTSTAMP:sometime"),
+                 "STATUS:COMPLETED"),
+       "COMPLETED:20261213T204500Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(read_vtodo(c.kept).value().fields.done);
+    const Written written = edited(c.kept, [](TaskFields& t) { t.content = "Edited"; });
+    expect_kept(c.kept, written.text, stamps_and({"SUMMARY", "COMPLETED"}));
+    EXPECT_THAT(written.lines, Contains(c.completed));
+    EXPECT_THAT(written.lines, Contains("STATUS:COMPLETED"));
+  }
+}
+
 // The board moves open tasks to today every day; an item without a day keeps having none unless
 // the engine asks for the day to go.
 TEST(VtodoWrite, GivesADayToAnItemWithoutOneOnlyWhenAsked) {
