@@ -46,6 +46,22 @@ std::string_view value_of(std::string_view unfolded) {
   return {};
 }
 
+std::optional<std::string> structure_fault(const std::vector<ContentLine>& lines) {
+  std::vector<std::string> open;
+  for (const auto& line : lines) {
+    if (line.name == "BEGIN") {
+      open.push_back(upper(value_of(line.unfolded)));
+    } else if (line.name == "END") {
+      if (open.empty() || open.back() != upper(value_of(line.unfolded))) {
+        return "日历数据的结构有误";
+      }
+      open.pop_back();
+    }
+  }
+  if (!open.empty()) return "日历数据不完整";
+  return std::nullopt;
+}
+
 std::optional<TodoLines> find_master_todo(const std::vector<ContentLine>& lines) {
   std::vector<std::string> open;
   std::optional<TodoLines> master;

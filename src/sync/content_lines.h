@@ -21,6 +21,10 @@ std::vector<ContentLine> split_content_lines(std::string_view text);
 // The value: what follows the first ':' outside a quoted parameter value.
 std::string_view value_of(std::string_view unfolded);
 
+// Whether every END closes the component last begun and nothing is left open: a reason if not.
+// Checked before the library parses, which reports a stray END on standard error.
+std::optional<std::string> structure_fault(const std::vector<ContentLine>& lines);
+
 // The master VTODO of a calendar, by line index: its BEGIN and END lines and the lines of its
 // own properties (not those of its alarms or other components within).
 struct TodoLines {

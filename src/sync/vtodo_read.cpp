@@ -1,5 +1,6 @@
 #include "sync/vtodo_read.h"
 
+#include "sync/content_lines.h"
 #include "sync/ical_library.h"
 #include "sync/recur_rule.h"
 #include "sync/time_text.h"
@@ -107,6 +108,9 @@ Result<ServerTask> read_vtodo(std::string_view text) {
     return Result<ServerTask>::error("不是有效的 UTF-8 文本");
   }
   if (!starts_like_a_calendar(text)) return Result<ServerTask>::error("不是日历数据");
+  if (auto fault = structure_fault(split_content_lines(text))) {
+    return Result<ServerTask>::error(*fault);
+  }
   prepare_libical();
   const std::string terminated(text);
   Component root(icalparser_parse_string(terminated.c_str()));

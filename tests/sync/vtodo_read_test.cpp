@@ -218,6 +218,8 @@ TEST(VtodoRead, RefusesWhatIsNotOneTaskWithAShortReason) {
       {"two tasks", two_tasks, "多个待办事项"},
       {"two calendars", plain + plain, "多个日历"},
       {"no UID", replace_line(plain, "UID:", ""), "UID"},
+      {"an END after the last", plain + "END:VCALENDAR\r\n", "结构"},
+      {"an END of another component", replace_line(plain, "END:VTODO", "END:VEVENT"), "结构"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
