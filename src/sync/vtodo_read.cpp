@@ -26,6 +26,16 @@ bool starts_like_a_calendar(std::string_view text) {
   return true;
 }
 
+// A CR is allowed only as part of a line end; the library and the editor would split lines
+// differently around one that is not.
+bool has_lone_carriage_return(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
 // The VTODOs of the calendar without RECURRENCE-ID.
 std::vector<icalcomponent*> masters_of(icalcomponent* calendar) {
   std::vector<icalcomponent*> masters;
@@ -108,6 +118,7 @@ Result<ServerTask> read_vtodo(std::string_view text) {
     return Result<ServerTask>::error("不是有效的 UTF-8 文本");
   }
   if (!starts_like_a_calendar(text)) return Result<ServerTask>::error("不是日历数据");
+  if (has_lone_carriage_return(text)) return Result<ServerTask>::error("含有不成对的回车符");
   if (auto fault = structure_fault(split_content_lines(text))) {
     return Result<ServerTask>::error(*fault);
   }

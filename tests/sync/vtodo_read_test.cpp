@@ -218,6 +218,7 @@ TEST(VtodoRead, RefusesWhatIsNotOneTaskWithAShortReason) {
       {"two tasks", two_tasks, "多个待办事项"},
       {"two calendars", plain + plain, "多个日历"},
       {"no UID", replace_line(plain, "UID:", ""), "UID"},
+      {"a lone carriage return", replace_line(plain, "SUMMARY:", "SUMMARY:Milk\r.0"), "回车"},
       {"an END after the last", plain + "END:VCALENDAR\r\n", "结构"},
       {"an END of another component", replace_line(plain, "END:VTODO", "END:VEVENT"), "结构"},
   };
