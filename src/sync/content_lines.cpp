@@ -16,6 +16,15 @@ std::string name_of(std::string_view unfolded) {
   return upper(unfolded.substr(0, unfolded.find_first_of(";:")));
 }
 
+// Letters, digits and dashes, as the standard has names; the library reads some other names as
+// one it knows, which the editor would not.
+bool is_plain_name(std::string_view name) {
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<ContentLine> split_content_lines(std::string_view text) {
@@ -86,6 +95,7 @@ std::optional<TodoLines> find_master_todo(const std::vector<ContentLine>& lines)
         ++masters;
       }
     } else if (in_todo) {
+      if (!is_plain_name(line.name)) return std::nullopt;
       current.own.push_back(i);
       overrides = overrides || line.name == "RECURRENCE-ID";
     }

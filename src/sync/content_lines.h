@@ -33,7 +33,8 @@ struct TodoLines {
   std::vector<std::size_t> own;
 };
 
-// Nothing unless the calendar holds exactly one VTODO without RECURRENCE-ID.
+// Nothing unless the calendar holds exactly one VTODO without RECURRENCE-ID and the names of its
+// own properties are plain.
 std::optional<TodoLines> find_master_todo(const std::vector<ContentLine>& lines);
 
 }  // namespace quillet::sync

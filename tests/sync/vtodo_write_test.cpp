@@ -322,6 +322,8 @@ TEST(VtodoWrite, BuildsANewCalendarObject) {
 TEST(VtodoWrite, RefusesBadFieldsAndAForeignCopy) {
   ScopedZone zone("Asia/Shanghai");
   const std::string kept = fixture("plain.ics");
+  // The library reads this as the item's PRIORITY; an edit could not tell.
+  const std::string odd_name = with_line(kept, "PRIORITY\f:3");
   const struct {
     const char* name;
     std::function<void(VtodoWrite&)> spoil;
@@ -335,6 +337,8 @@ TEST(VtodoWrite, RefusesBadFieldsAndAForeignCopy) {
       {"no UID", [](VtodoWrite& w) { w.uid.clear(); }, "UID"},
       {"another item's copy", [](VtodoWrite& w) { w.uid = "plain-2"; }, "UID"},
       {"an unreadable copy", [](VtodoWrite& w) { w.kept = "BEGIN:VCALENDAR\r\n"; }, "无法读取"},
+      {"a name the library reads its own way", [&](VtodoWrite& w) { w.kept = odd_name; },
+       "无法安全改写"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
