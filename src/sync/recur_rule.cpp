@@ -2,6 +2,9 @@
 
 #include "sync/task_fields.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace quillet::sync {
 
 namespace {
@@ -39,6 +42,16 @@ std::optional<std::string_view> local_recur_of(const icalrecurrencetype& rule) {
   if (rule.freq == ICAL_DAILY_RECURRENCE && is_empty(rule.by_day)) return kDaily;
   if (rule.freq == ICAL_WEEKLY_RECURRENCE && is_working_week(rule.by_day)) return kWeekday;
   return std::nullopt;
+}
+
+std::optional<std::string_view> local_recur_of_text(std::string_view value) {
+  const std::string text(value);
+  icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+  icalerror_clear_errno();
+  const auto recur = local_recur_of(rule);
+  // Parsed on its own, the rule's calendar scale is the caller's to free.
+  std::free(rule.rscale);
+  return recur;
 }
 
 std::optional<std::string_view> rule_text_of(std::string_view recur) {

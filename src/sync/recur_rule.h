@@ -12,6 +12,9 @@ namespace quillet::sync {
 // other days...), which the board does not repeat and leaves as it is on the server.
 std::optional<std::string_view> local_recur_of(const icalrecurrencetype& rule);
 
+// The same for an RRULE's value as text.
+std::optional<std::string_view> local_recur_of_text(std::string_view value);
+
 // The RRULE value written for a board recurrence; nothing for an unknown one.
 std::optional<std::string_view> rule_text_of(std::string_view recur);
 

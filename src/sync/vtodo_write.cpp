@@ -144,10 +144,7 @@ class TodoEdit {
 };
 
 bool is_local_rule(std::string_view value) {
-  const std::string text(value);
-  icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
-  icalerror_clear_errno();
-  return local_recur_of(rule).has_value();
+  return local_recur_of_text(value).has_value();
 }
 
 void set_status(TodoEdit& todo, icalproperty_status status) {

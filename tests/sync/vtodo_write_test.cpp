@@ -288,6 +288,18 @@ TEST(VtodoWrite, ARuleGetsAStartDay) {
   }
 }
 
+// A rule in another calendar scale is another app's rule: replaced by the board's own when the
+// user picks one.
+TEST(VtodoWrite, ReplacesARuleOfAnotherCalendarScale) {
+  ScopedZone zone("Asia/Shanghai");
+  const std::string kept =
+      with_line(fixture("due_date.ics"), "RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=1");
+  ASSERT_FALSE(read_vtodo(kept).value().fields.recur);
+  const Written written = edited(kept, [](TaskFields& t) { t.recur = "daily"; });
+  EXPECT_THAT(written.lines, Contains("RRULE:FREQ=DAILY"));
+  EXPECT_THAT(written.lines, Not(Contains("RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=1")));
+}
+
 TEST(VtodoWrite, BuildsANewCalendarObject) {
   ScopedZone zone("Asia/Shanghai");
   VtodoWrite request;
