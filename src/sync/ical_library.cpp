@@ -21,6 +21,13 @@ std::string take_library_string(char* text) {
   return copy;
 }
 
+std::string printed(icalproperty* property) {
+  Property owner(property);
+  std::string text = take_library_string(icalproperty_as_ical_string_r(owner.get()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 namespace {
 
 std::optional<std::chrono::year_month_day> day_of(const icaltimetype& time) {

@@ -33,6 +33,10 @@ using Property = std::unique_ptr<icalproperty, PropertyFree>;
 // A string the library allocated for the caller (the *_r functions), as a std::string.
 std::string take_library_string(char* text);
 
+// The property as the library prints it (folded, escaped), without its final line end; the
+// property is freed.
+std::string printed(icalproperty* property);
+
 // The instant of a date-time (UTC, in a known zone, or floating read as local time); nothing for
 // a date or a time the library could not read.
 std::optional<std::chrono::sys_seconds> instant_of(icaltimetype time);

@@ -4,11 +4,11 @@
 #include "sync/ical_library.h"
 #include "sync/recur_rule.h"
 #include "sync/time_text.h"
+#include "sync/todo_edit.h"
 #include "sync/vtodo_read.h"
 #include "text/unicode.h"
 
-#include <functional>
-#include <vector>
+#include <optional>
 
 namespace quillet::sync {
 
@@ -31,14 +31,6 @@ std::optional<std::string> fault_in(const TaskFields& local) {
   return std::nullopt;
 }
 
-// The property as the library prints it, without its final line end.
-std::string printed(icalproperty* property) {
-  Property owner(property);
-  std::string text = take_library_string(icalproperty_as_ical_string_r(owner.get()));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 icaltimetype utc_time(sys_seconds at) {
   return icaltime_from_timet_with_zone(std::time_t(at.time_since_epoch().count()), 0,
                                        icaltimezone_get_utc_timezone());
@@ -59,90 +51,6 @@ std::string date_property(icalproperty* (*make)(icaltimetype), std::string_view 
   return printed(property);
 }
 
-// Line-by-line changes to the master VTODO's own properties; everything else is copied.
-class TodoEdit {
- public:
-  TodoEdit(std::vector<ContentLine> lines, TodoLines todo)
-      : lines_(std::move(lines)), todo_(std::move(todo)), fates_(lines_.size()) {}
-
-  bool has(std::string_view name) const {
-    for (std::size_t i : todo_.own) {
-      if (lines_[i].name == name && !fates_[i].drop) return true;
-    }
-    return false;
-  }
-
-  // The first such property becomes `raw`, in its place; any others go.
-  void set(std::string_view name, std::string raw) {
-    for (std::size_t i : todo_.own) {
-      if (lines_[i].name != name || fates_[i].drop || fates_[i].replaced) continue;
-      if (!raw.empty()) {
-        fates_[i] = {false, true, std::move(raw)};
-        raw.clear();
-      } else {
-        fates_[i].drop = true;
-      }
-    }
-    if (!raw.empty()) added_.push_back(std::move(raw));
-  }
-
-  // Like set(), but the first such property keeps its parameters (a language, another app's
-  // own): only its value changes.
-  void set_value(std::string_view name, const std::function<icalproperty*()>& fresh,
-                 const std::function<void(icalproperty*)>& change) {
-    for (std::size_t i : todo_.own) {
-      if (lines_[i].name != name || fates_[i].drop || fates_[i].replaced) continue;
-      if (icalproperty* old = icalproperty_new_from_string(lines_[i].unfolded.c_str())) {
-        change(old);
-        set(name, printed(old));
-        return;
-      }
-      icalerror_clear_errno();
-      break;
-    }
-    set(name, printed(fresh()));
-  }
-
-  void remove(std::string_view name,
-              const std::function<bool(std::string_view value)>& which = nullptr) {
-    for (std::size_t i : todo_.own) {
-      if (lines_[i].name == name && (!which || which(value_of(lines_[i].unfolded)))) {
-        fates_[i].drop = true;
-      }
-    }
-  }
-
-  std::string text() const {
-    std::string out;
-    std::size_t insert_at = todo_.end;
-    for (std::size_t i = todo_.begin + 1; i < todo_.end; ++i) {
-      if (lines_[i].name == "BEGIN") {
-        insert_at = i;
-        break;
-      }
-    }
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (i == insert_at) {
-        for (const auto& raw : added_) out.append(raw).append("\r\n");
-      }
-      if (fates_[i].drop) continue;
-      out.append(fates_[i].replaced ? fates_[i].replacement : lines_[i].raw).append("\r\n");
-    }
-    return out;
-  }
-
- private:
-  struct Fate {
-    bool drop = false;
-    bool replaced = false;
-    std::string replacement;
-  };
-  std::vector<ContentLine> lines_;
-  TodoLines todo_;
-  std::vector<Fate> fates_;
-  std::vector<std::string> added_;
-};
-
 bool is_local_rule(std::string_view value) {
   return local_recur_of_text(value).has_value();
 }
@@ -153,85 +61,92 @@ void set_status(TodoEdit& todo, icalproperty_status status) {
       [&](icalproperty* property) { icalproperty_set_status(property, status); });
 }
 
-// What the written copy must read as, for the fields the edit sets.
-struct Plan {
-  TaskFields expected;
-};
+void set_completed(TodoEdit& todo, const std::string& completed_at) {
+  todo.set("COMPLETED",
+           printed(icalproperty_new_completed(utc_time(*parse_iso_utc(completed_at)))));
+}
 
-Plan edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
+void edit_content(TodoEdit& todo, const std::string& content) {
+  if (content == kUntitled) {
+    todo.set("SUMMARY", {});
+    return;
+  }
+  todo.set_value(
+      "SUMMARY", [&] { return icalproperty_new_summary(content.c_str()); },
+      [&](icalproperty* property) { icalproperty_set_summary(property, content.c_str()); });
+}
+
+void edit_completion(TodoEdit& todo, const TaskFields& expected) {
+  if (expected.done) {
+    set_status(todo, ICAL_STATUS_COMPLETED);
+    set_completed(todo, *expected.completed_at);
+    todo.set("PERCENT-COMPLETE", printed(icalproperty_new_percentcomplete(100)));
+  } else {
+    set_status(todo, ICAL_STATUS_NEEDSACTION);
+    todo.remove("COMPLETED");
+    todo.remove("PERCENT-COMPLETE");
+  }
+}
+
+void edit_urgency(TodoEdit& todo, bool urgent) {
+  const int priority = urgent ? 1 : 0;
+  todo.set_value(
+      "PRIORITY", [&] { return icalproperty_new_priority(priority); },
+      [&](icalproperty* property) { icalproperty_set_priority(property, priority); });
+}
+
+void edit_day(TodoEdit& todo, const ServerTask& kept, const std::string& day) {
+  todo.set("DUE", date_property(icalproperty_new_due, day));
+  // A due day and a duration cannot both be given.
+  todo.remove("DURATION");
+  if (kept.start_date && *kept.start_date > day) {
+    todo.set("DTSTART", date_property(icalproperty_new_dtstart, day));
+  }
+}
+
+void edit_rule(TodoEdit& todo, const TaskFields& expected, sys_seconds now) {
+  todo.remove("RRULE", is_local_rule);
+  if (!expected.recur) return;
+  const std::string rule(*rule_text_of(*expected.recur));
+  todo.set("RRULE", printed(icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str()))));
+  // A rule counts from its start.
+  if (!todo.has("DTSTART")) {
+    const std::string start = expected.due_date ? *expected.due_date : local_date_text(now);
+    todo.set("DTSTART", date_property(icalproperty_new_dtstart, start));
+  }
+}
+
+// Rewrites what differs from the kept copy; returns the fields the result must read as.
+TaskFields edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
   TaskFields expected = request.local;
   if (expected.content.empty()) expected.content = std::string(kUntitled);
   if (!expected.done) expected.completed_at.reset();
   if (!expected.created_at) expected.created_at = kept.fields.created_at;
 
-  if (!same_field(TaskField::content, expected, kept.fields)) {
-    const char* summary = expected.content.c_str();
-    if (expected.content == kUntitled) {
-      todo.set("SUMMARY", {});
-    } else {
-      todo.set_value(
-          "SUMMARY", [&] { return icalproperty_new_summary(summary); },
-          [&](icalproperty* property) { icalproperty_set_summary(property, summary); });
-    }
-  }
+  if (!same_field(TaskField::content, expected, kept.fields)) edit_content(todo, expected.content);
 
-  // A completion time read from the stamps would move with this write's own stamps: pin it.
-  const bool pin_completion = expected.done && kept.fields.done && kept.completion_from_stamps;
   const bool completion_changed = !same_field(TaskField::completion, expected, kept.fields);
   if (expected.done && !expected.completed_at) {
     expected.completed_at =
         kept.fields.completed_at ? *kept.fields.completed_at : iso_utc_text(request.now);
   }
-  if (pin_completion && !completion_changed) {
-    const sys_seconds at = *parse_iso_utc(*expected.completed_at);
-    todo.set("COMPLETED", printed(icalproperty_new_completed(utc_time(at))));
-  } else if (completion_changed) {
-    if (expected.done) {
-      set_status(todo, ICAL_STATUS_COMPLETED);
-      const sys_seconds at = *parse_iso_utc(*expected.completed_at);
-      todo.set("COMPLETED", printed(icalproperty_new_completed(utc_time(at))));
-      todo.set("PERCENT-COMPLETE", printed(icalproperty_new_percentcomplete(100)));
-    } else {
-      set_status(todo, ICAL_STATUS_NEEDSACTION);
-      todo.remove("COMPLETED");
-      todo.remove("PERCENT-COMPLETE");
-    }
+  if (completion_changed) {
+    edit_completion(todo, expected);
+  } else if (expected.done && kept.completion_from_stamps) {
+    // A completion time read from the stamps would move with this write's own stamps.
+    set_completed(todo, *expected.completed_at);
   }
 
-  if (expected.urgent != kept.fields.urgent) {
-    const int priority = expected.urgent ? 1 : 0;
-    todo.set_value(
-        "PRIORITY", [&] { return icalproperty_new_priority(priority); },
-        [&](icalproperty* property) { icalproperty_set_priority(property, priority); });
-  }
+  if (expected.urgent != kept.fields.urgent) edit_urgency(todo, expected.urgent);
 
-  const bool day_goes = expected.due_date && (kept.has_due || request.write_day) &&
-                        expected.due_date != kept.fields.due_date;
-  if (day_goes) {
-    todo.set("DUE", date_property(icalproperty_new_due, *expected.due_date));
-    // A due day and a duration cannot both be given.
-    todo.remove("DURATION");
-    if (kept.start_date && *kept.start_date > *expected.due_date) {
-      todo.set("DTSTART", date_property(icalproperty_new_dtstart, *expected.due_date));
-    }
+  if (expected.due_date && (kept.has_due || request.write_day) &&
+      expected.due_date != kept.fields.due_date) {
+    edit_day(todo, kept, *expected.due_date);
   } else {
     expected.due_date = kept.fields.due_date;
   }
 
-  if (expected.recur != kept.fields.recur) {
-    todo.remove("RRULE", is_local_rule);
-    if (expected.recur) {
-      const std::string rule(*rule_text_of(*expected.recur));
-      todo.set("RRULE",
-               printed(icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str()))));
-      // A rule counts from its start.
-      if (!todo.has("DTSTART")) {
-        const std::string start =
-            expected.due_date ? *expected.due_date : local_date_text(request.now);
-        todo.set("DTSTART", date_property(icalproperty_new_dtstart, start));
-      }
-    }
-  }
+  if (expected.recur != kept.fields.recur) edit_rule(todo, expected, request.now);
 
   if (expected.created_at != kept.fields.created_at) {
     const sys_seconds at = *parse_local_time(*expected.created_at);
@@ -240,7 +155,7 @@ Plan edit(TodoEdit& todo, const ServerTask& kept, const VtodoWrite& request) {
 
   todo.set("DTSTAMP", printed(icalproperty_new_dtstamp(utc_time(request.now))));
   todo.set("LAST-MODIFIED", printed(icalproperty_new_lastmodified(utc_time(request.now))));
-  return {expected};
+  return expected;
 }
 
 std::string new_calendar(const VtodoWrite& request) {
@@ -285,14 +200,14 @@ Result<std::string> write_vtodo(const VtodoWrite& request) {
   if (!todo_lines) return Written::error("服务器上的副本结构不明，无法安全改写");
 
   TodoEdit todo(std::move(lines), std::move(*todo_lines));
-  const Plan plan = edit(todo, kept.value(), effective);
+  const TaskFields expected = edit(todo, kept.value(), effective);
   std::string text = todo.text();
 
   // What goes out must read back as what the board holds.
   const auto written = read_vtodo(text);
   if (!written.is_ok()) return Written::error("改写后的副本无法读取：" + written.message());
   for (TaskField field : kAllFields) {
-    if (!same_field(field, written.value().fields, plan.expected)) {
+    if (!same_field(field, written.value().fields, expected)) {
       return Written::error("改写后的副本读回不一致：" + std::string(field_name(field)));
     }
   }
