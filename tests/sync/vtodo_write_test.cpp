@@ -255,6 +255,20 @@ TEST(VtodoWrite, GivesADayToAnItemWithoutOneOnlyWhenAsked) {
   EXPECT_THAT(pushed.lines, Contains("DUE;VALUE=DATE:20261213"));
 }
 
+// A start and a duration give no due day the board reads; once the day is written the duration
+// must go, as the two cannot be given together.
+TEST(VtodoWrite, ADayReplacesADuration) {
+  ScopedZone zone("Asia/Shanghai");
+  const std::string kept =
+      with_line(with_line(fixture("plain.ics"), "DTSTART;VALUE=DATE:20261210"), "DURATION:P2D");
+  ASSERT_FALSE(read_vtodo(kept).value().has_due);
+  const Written written = edited(
+      kept, [](TaskFields& t) { t.due_date = "2026-12-15"; }, true);
+  EXPECT_THAT(written.lines, Contains("DUE;VALUE=DATE:20261215"));
+  EXPECT_THAT(written.lines, Not(Contains("DURATION:P2D")));
+  expect_kept(kept, written.text, stamps_and({"DUE", "DURATION"}));
+}
+
 TEST(VtodoWrite, KeepsADueTimeOnItsOwnDay) {
   ScopedZone zone("Asia/Shanghai");
   const std::string kept = fixture("due_tzid.ics");
