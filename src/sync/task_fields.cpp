@@ -17,7 +17,27 @@ bool same_instant(const std::optional<std::string>& a, const std::optional<std::
   return at_a && at_b && *at_a == *at_b;
 }
 
+bool is_control(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7f;
+}
+
 }  // namespace
+
+bool is_clean_text(std::string_view text) {
+  for (char c : text) {
+    if (is_control(c)) return false;
+  }
+  return true;
+}
+
+std::string clean_text(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text) {
+    if (!is_control(c)) clean.push_back(c);
+  }
+  return clean;
+}
 
 std::string_view field_name(TaskField field) {
   switch (field) {

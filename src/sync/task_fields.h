@@ -23,6 +23,11 @@ inline constexpr std::string_view kUntitled = "无标题";
 inline constexpr std::string_view kDaily = "daily";
 inline constexpr std::string_view kWeekday = "weekday";
 
+// Task text carries no control characters but tab and line feed: libical drops some of the others
+// when printing and changes some when parsing, so they would not survive a trip to the server.
+bool is_clean_text(std::string_view text);
+std::string clean_text(std::string_view text);
+
 // The fields a merge weighs one by one. Completion is one field: whether a task is done and
 // when it was done only make sense together.
 enum class TaskField { content, completion, urgent, recur, due_date, created_at };

@@ -69,7 +69,8 @@ ServerTask task_of(icalcomponent* todo) {
 
   TaskFields& fields = task.fields;
   const char* summary = text_property(todo, ICAL_SUMMARY_PROPERTY);
-  fields.content = summary != nullptr && *summary != '\0' ? summary : std::string(kUntitled);
+  fields.content = summary != nullptr ? clean_text(summary) : std::string();
+  if (fields.content.empty()) fields.content = std::string(kUntitled);
 
   icalproperty* status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY);
   const auto completed = instant_property(todo, ICAL_COMPLETED_PROPERTY);

@@ -17,7 +17,7 @@ namespace {
 using std::chrono::sys_seconds;
 
 std::optional<std::string> fault_in(const TaskFields& local) {
-  if (!is_valid_utf8(local.content) || local.content.find('\0') != std::string::npos) {
+  if (!is_valid_utf8(local.content) || !is_clean_text(local.content)) {
     return "任务内容不是有效的文本";
   }
   if (local.recur && !rule_text_of(*local.recur)) return "未知的重复方式：" + *local.recur;

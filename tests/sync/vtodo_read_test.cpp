@@ -126,6 +126,8 @@ TEST(VtodoRead, MapsTheServersPropertiesToTheBoardsFields) {
        milk([](Expected& e) { e.content = "无标题"; })},
       {"empty SUMMARY", "Asia/Shanghai", replace_line(plain(), "SUMMARY:", "SUMMARY:"),
        milk([](Expected& e) { e.content = "无标题"; })},
+      {"control characters left out", "Asia/Shanghai",
+       replace_line(plain(), "SUMMARY:", "SUMMARY:Buy\b milk\x01\x7f"), milk()},
       {"daily", "Asia/Shanghai", with_line(plain(), "RRULE:FREQ=DAILY"), with_recur("daily")},
       {"weekdays", "Asia/Shanghai", with_line(plain(), "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"),
        with_recur("weekday")},

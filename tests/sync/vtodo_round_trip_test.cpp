@@ -37,7 +37,7 @@ TEST(VtodoRoundTrip, WrittenFieldsReadBackTheSame) {
   ScopedZone zone("Europe/Berlin");
   const TaskFields cases[] = {
       task("买牛奶"),
-      task("Milch, Eier; Brot\nund ein Backslash \\ dazu"),
+      task("Milch, Eier; Brot\nund ein Backslash \\ dazu,\tmit Tab"),
       task("很长的任务内容，" + std::string(40, 'x') + "，用来检查折行不会把一个汉字切成两半。"),
       task("urgent", [](TaskFields& t) { t.urgent = true; }),
       task("done",

@@ -360,6 +360,7 @@ TEST(VtodoWrite, RefusesBadFieldsAndAForeignCopy) {
       {"completion time", [](VtodoWrite& w) { w.local.completed_at = "yesterday"; }, "完成时间"},
       {"creation time", [](VtodoWrite& w) { w.local.created_at = "2026-12-13T09:00"; }, "创建时间"},
       {"text", [](VtodoWrite& w) { w.local.content = "Milch \xC3\x28"; }, "内容"},
+      {"a control character", [](VtodoWrite& w) { w.local.content = "Milch\b"; }, "内容"},
       {"no UID", [](VtodoWrite& w) { w.uid.clear(); }, "UID"},
       {"another item's copy", [](VtodoWrite& w) { w.uid = "plain-2"; }, "UID"},
       {"an unreadable copy", [](VtodoWrite& w) { w.kept = "BEGIN:VCALENDAR\r\n"; }, "无法读取"},
