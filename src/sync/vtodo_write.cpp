@@ -172,8 +172,7 @@ std::string new_calendar(const VtodoWrite& request) {
 Result<std::string> write_vtodo(const VtodoWrite& request) {
   using Written = Result<std::string>;
   if (auto fault = fault_in(request.local)) return Written::error(*fault);
-  if (request.uid.empty() || !is_valid_utf8(request.uid) ||
-      request.uid.find('\0') != std::string::npos) {
+  if (request.uid.empty() || !is_valid_utf8(request.uid) || !is_clean_text(request.uid)) {
     return Written::error("UID 无效");
   }
   prepare_libical();
@@ -181,7 +180,7 @@ Result<std::string> write_vtodo(const VtodoWrite& request) {
   VtodoWrite effective = request;
   std::string skeleton;
   if (!request.kept) {
-    if (!is_valid_utf8(request.product_id) || request.product_id.find('\0') != std::string::npos) {
+    if (!is_valid_utf8(request.product_id) || !is_clean_text(request.product_id)) {
       return Written::error("PRODID 无效");
     }
     skeleton = new_calendar(request);
