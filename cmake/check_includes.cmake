@@ -4,7 +4,7 @@
 # with "../", which would get round the layers' include folders.
 #   -DSOURCE_DIR=<repository> -DSTAMP=<file written on success>
 
-set(toolkit_pattern "#[ \t]*include[ \t]*[<\"](gtk|gdk|glib|gio|gobject|webkit|X11/|xcb/|dbus|libdbusmenu)")
+set(toolkit_pattern "#[ \t]*include[ \t]*[<\"](gtk|gdk|glib|gio|gobject|webkit|X11/|xcb/|dbus|libdbusmenu|libsoup|libsecret)")
 set(climbing_pattern "#[ \t]*include[ \t]*\"[^\"]*\\.\\./")
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

@@ -37,7 +37,7 @@ packages=(
   # syncing with a CalDAV server: HTTP, WebDAV's XML, iCalendar, the password in the Secret
   # Service; and for its tests two servers, a client playing the other device, a keyring
   libsoup-3.0-dev libxml2-dev libical-dev libsecret-1-dev
-  python3-radicale xandikos python3-caldav gnome-keyring
+  python3-radicale xandikos python3-caldav gnome-keyring openssl
   # benchmarks
   time libbenchmark-dev sqlite3
 )

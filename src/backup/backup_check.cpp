@@ -9,7 +9,9 @@
 namespace quillet {
 namespace {
 
-// A version of the program's list, recorded whole, with the checksum of its text.
+// The program's list, or the start of it: a copy taken before a later migration existed is
+// brought up to date when it is opened, like any older file. Each recorded version must be one of
+// ours with the checksum of its text.
 Outcome check_migration_record(ReadOnlyDatabase& db) {
   std::map<std::int64_t, std::string> known;
   for (const auto& migration : builtin_migrations()) {
@@ -18,7 +20,18 @@ Outcome check_migration_record(ReadOnlyDatabase& db) {
   auto recorded = db.number("SELECT count(*) FROM _schema_migrations");
   if (!recorded.is_ok()) return Outcome::error("no migration record: " + recorded.message());
   if (recorded.value() == 0) return Outcome::error("the migration record is empty");
+  std::string versions;
+  for (const auto& entry : known) {
+    versions += (versions.empty() ? "" : ",") + std::to_string(entry.first);
+  }
+  auto beyond =
+      db.number("SELECT count(*) FROM _schema_migrations WHERE version NOT IN (" + versions + ")");
+  if (!beyond.is_ok() || beyond.value() != 0) {
+    return Outcome::error("the migration record holds versions this program does not know");
+  }
+  std::int64_t seen = 0;
   for (const auto& [version, checksum] : known) {
+    if (seen == recorded.value()) break;
     const std::string where = " FROM _schema_migrations WHERE version = " + std::to_string(version);
     auto success = db.text("SELECT success = 1" + where);
     if (!success.is_ok() || success.value() != "1") {
@@ -29,9 +42,7 @@ Outcome check_migration_record(ReadOnlyDatabase& db) {
       return Outcome::error("migration " + std::to_string(version) +
                             " was recorded with another text");
     }
-  }
-  if (recorded.value() != static_cast<std::int64_t>(known.size())) {
-    return Outcome::error("the migration record holds versions this program does not know");
+    ++seen;
   }
   return Outcome::ok();
 }

@@ -6,7 +6,9 @@ namespace quillet {
 
 std::vector<Migration> builtin_migrations() {
   return {Migration{1, "create_task_groups_tasks_settings", MigrationKind::Up,
-                    std::string(kMigration1Sql)}};
+                    std::string(kMigration1Sql)},
+          Migration{2, "create_sync_calendars_items_log", MigrationKind::Up,
+                    std::string(kMigration2Sql)}};
 }
 
 void MigrationRegistry::add(std::string connection, std::vector<Migration> migrations) {

@@ -22,6 +22,8 @@ struct Migration {
 
 // The text of migration 1, byte for byte (CR LF line endings).
 extern const std::string_view kMigration1Sql;
+// The text of migration 2: the sync's state, in tables of its own.
+extern const std::string_view kMigration2Sql;
 
 // The program's migration list for "sqlite:todo.db".
 std::vector<Migration> builtin_migrations();

@@ -53,7 +53,8 @@ TEST_F(AssemblyTest, HookSeesFreshState) {
     EXPECT_NE(app.shell.find_window("main"), nullptr);
     EXPECT_NE(app.shell.find_window("entry"), nullptr);
     const auto todo = app.migrations.claim("sqlite:todo.db");
-    EXPECT_TRUE(todo.migrations.has_value() && todo.migrations->size() == 1);
+    EXPECT_TRUE(todo.migrations.has_value() &&
+                todo.migrations->size() == builtin_migrations().size());
     return Outcome::ok();
   });
 }

@@ -16,7 +16,7 @@
 
 namespace quillet::testing {
 
-// The program's database as its first start leaves it: WAL mode, migration 1 applied.
+// The program's database as its first start leaves it: WAL mode, its migrations applied.
 inline std::filesystem::path make_program_database(const std::filesystem::path& data) {
   std::filesystem::create_directories(data);
   const auto file = data / "todo.db";

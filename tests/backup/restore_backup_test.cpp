@@ -116,6 +116,18 @@ TEST_F(RestoreBackup, AFileThatIsNoSoundBackupChangesNothing) {
     RawDb changed(candidates / "modified-migration.db");
     changed.exec("UPDATE _schema_migrations SET checksum = x'00'");
   }
+  fs::copy_file(backup, candidates / "unknown-version.db");
+  {
+    RawDb later(candidates / "unknown-version.db");
+    later.exec(
+        "INSERT INTO _schema_migrations (version, description, success, checksum, execution_time) "
+        "VALUES (99, 'from a later program', 1, x'00', 1)");
+  }
+  fs::copy_file(backup, candidates / "first-missing.db");
+  {
+    RawDb gap(candidates / "first-missing.db");
+    gap.exec("DELETE FROM _schema_migrations WHERE version = 1");
+  }
   const struct {
     const char* file;
     const char* why;
@@ -125,6 +137,8 @@ TEST_F(RestoreBackup, AFileThatIsNoSoundBackupChangesNothing) {
       {"empty.db", "no migration record"},
       {"other-program.db", "no migration record"},
       {"modified-migration.db", "migration 1 was recorded with another text"},
+      {"unknown-version.db", "versions this program does not know"},
+      {"first-missing.db", "migration 1 is not recorded as applied"},
       {"missing.db", "not a file"},
   };
   const std::string live_before = read_bytes(live());
@@ -136,6 +150,31 @@ TEST_F(RestoreBackup, AFileThatIsNoSoundBackupChangesNothing) {
     EXPECT_EQ(read_bytes(live()), live_before);
     EXPECT_FALSE(fs::exists(aside()));
   }
+}
+
+TEST_F(RestoreBackup, ACopyFromBeforeTheSyncTablesIsRestoredAndBroughtUpToDate) {
+  const auto backup = backup_then_move_on();
+  const fs::path older = dir_.path() / "older.db";
+  fs::copy_file(backup, older);
+  {
+    // As a program that knew only the first migration left it.
+    RawDb db(older);
+    db.exec(
+        "DROP TABLE sync_log; DROP TABLE sync_items; DROP TABLE sync_calendars; "
+        "DELETE FROM _schema_migrations WHERE version > 1");
+  }
+  const auto report = restore_backup(data(), older, stamp(2026, 12, 13));
+  ASSERT_EQ(report.status, Status::restored) << report.message;
+  EXPECT_THAT(task_contents(live()), ElementsAre("kept 1", "kept 2"));
+  {
+    auto connection = Connection::open(live(), false);
+    ASSERT_TRUE(connection.is_ok()) << connection.message();
+    const auto migrated = run_migrations(*connection.value(), builtin_migrations());
+    ASSERT_TRUE(migrated.is_ok()) << migrated.message();
+  }
+  RawDb db(live());
+  EXPECT_EQ(db.value("SELECT group_concat(version) FROM _schema_migrations"), "1,2");
+  EXPECT_EQ(db.value("SELECT count(*) FROM sync_items"), "0");
 }
 
 TEST_F(RestoreBackup, ASecondRestoreInTheSameSecondReplacesNothingSetAside) {

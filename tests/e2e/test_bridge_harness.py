@@ -172,7 +172,7 @@ class BridgeHarness(unittest.TestCase):
         self.assertTrue(replies[1]["ok"] and replies[2]["ok"], replies)
         count = h.call("select", {"db": DB, "query": "SELECT count(*) AS n FROM _schema_migrations",
                                   "values": []})
-        self.assertEqual(count["value"], [{"n": 1}])
+        self.assertEqual(count["value"], [{"n": 2}])
 
     def test_unusable_data_folder_is_a_clear_error(self):
         h = Harness("/proc/self")

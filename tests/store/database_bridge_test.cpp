@@ -19,7 +19,7 @@ using Bridge = testing::BridgeFixture;
 
 TEST_F(Bridge, LoadReturnsTheStringAndMigratesOnlyOnce) {
   EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
-  EXPECT_TRUE(exec("DELETE FROM _schema_migrations").starts_with("ok [1,"));
+  EXPECT_TRUE(exec("DELETE FROM _schema_migrations").starts_with("ok [2,"));
   // A second load does not migrate again, so nothing puts the row back.
   EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
   EXPECT_EQ(select("SELECT count(*) AS n FROM _schema_migrations"), "ok [{\"n\":0}]");
@@ -29,7 +29,7 @@ TEST_F(Bridge, ConcurrentLoadsMigrateOnceAndEachFindsTheSchemaReady) {
   std::vector<std::future<BridgeReply>> loads;
   for (int i = 0; i < 6; ++i) loads.push_back(start("load", {{"db", "sqlite:todo.db"}}));
   for (auto& f : loads) EXPECT_EQ(text(f.get()), "ok \"sqlite:todo.db\"");
-  EXPECT_EQ(select("SELECT count(*) AS n FROM _schema_migrations"), "ok [{\"n\":1}]");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM _schema_migrations"), "ok [{\"n\":2}]");
   EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
 }
 
@@ -317,7 +317,8 @@ TEST_F(Bridge, ALoadThatFoundTheFileLockedMigratesOnTheNextLoad) {
   holder.reset();
   EXPECT_EQ(load(), "ok \"sqlite:todo.db\"");
   EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
-  EXPECT_EQ(select("SELECT version FROM _schema_migrations"), "ok [{\"version\":1}]");
+  EXPECT_EQ(select("SELECT version FROM _schema_migrations"),
+            "ok [{\"version\":1},{\"version\":2}]");
 }
 
 }  // namespace

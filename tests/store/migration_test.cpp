@@ -27,13 +27,29 @@ TEST(Migration1, TextIsPinnedByteForByte) {
   }
 }
 
-TEST(Migration1, IsTheOnlyBuiltInMigration) {
+TEST(Migration2, TextIsPinnedByteForByteAndOnlyAdds) {
+  EXPECT_EQ(kMigration2Sql.size(), 1806u);
+  EXPECT_EQ(hex(sha384(kMigration2Sql)),
+            "a41863603df0adeddc0b00da254fcba3158be1edccd63ab61ccdca8cadae9ff4801cc1e39bbbe9447e862d"
+            "503372975c");
+  // Every statement creates something new; nothing of the first release is altered or dropped.
+  for (const char* word : {"ALTER", "DROP", "DELETE FROM", "UPDATE ", "INSERT", "tasks(",
+                           "TABLE tasks", "TABLE task_groups", "TABLE settings"}) {
+    EXPECT_EQ(kMigration2Sql.find(word), std::string_view::npos) << word;
+  }
+}
+
+TEST(BuiltInMigrations, AreTheFirstReleaseThenTheSyncTables) {
   const auto list = builtin_migrations();
-  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].version, 1);
   EXPECT_EQ(list[0].description, "create_task_groups_tasks_settings");
   EXPECT_EQ(list[0].kind, MigrationKind::Up);
   EXPECT_EQ(list[0].sql, kMigration1Sql);
+  EXPECT_EQ(list[1].version, 2);
+  EXPECT_EQ(list[1].description, "create_sync_calendars_items_log");
+  EXPECT_EQ(list[1].kind, MigrationKind::Up);
+  EXPECT_EQ(list[1].sql, kMigration2Sql);
 }
 
 TEST(MigrationRegistry, EveryClaimOfAListedDatabaseGetsItsListAndOthersGetNone) {
@@ -43,7 +59,7 @@ TEST(MigrationRegistry, EveryClaimOfAListedDatabaseGetsItsListAndOthersGetNone) 
   for (int load = 0; load < 2; ++load) {
     auto claim = registry.claim("sqlite:todo.db");
     ASSERT_TRUE(claim.migrations.has_value()) << "load " << load;
-    EXPECT_EQ(claim.migrations->size(), 1u);
+    EXPECT_EQ(claim.migrations->size(), builtin_migrations().size());
   }
   EXPECT_TRUE(registry.has("sqlite:todo.db"));
   EXPECT_FALSE(registry.has("sqlite:other.db"));

@@ -78,7 +78,8 @@ TEST_F(VanishedFile, StatementsAfterTheFileWasDeletedAreRefusedAndTheNextLoadSta
 
   ASSERT_EQ(load(), "ok \"sqlite:todo.db\"");
   EXPECT_EQ(select("SELECT count(*) AS n FROM tasks"), "ok [{\"n\":0}]");
-  EXPECT_EQ(select("SELECT version FROM _schema_migrations"), "ok [{\"version\":1}]");
+  EXPECT_EQ(select("SELECT version FROM _schema_migrations"),
+            "ok [{\"version\":1},{\"version\":2}]");
   EXPECT_EQ(exec("INSERT INTO settings VALUES ('new', '3')"), "ok [1,1]");
   EXPECT_EQ(RawDb(file()).rows("SELECT key FROM settings"), std::vector<std::string>{"new"});
 }

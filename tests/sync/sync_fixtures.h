@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sync/fixture_file.h"
+
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,12 +12,7 @@
 namespace quillet::sync::testing {
 
 inline std::string fixture(std::string_view name) {
-  const std::string path = std::string(QUILLET_SYNC_FIXTURES) + "/" + std::string(name);
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("missing fixture " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return fixtures::read_fixture(std::string(name));
 }
 
 // `text` with `line` added as the first VTODO's last property.

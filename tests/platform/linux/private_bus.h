@@ -3,8 +3,11 @@
 #include <gio/gio.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/linux/child_process.h"
 #include "platform/linux/glib/gobject_ptr.h"
@@ -14,7 +17,15 @@ namespace quillet::testing {
 // A session bus of the test's own: a dbus-daemon started for it and ended with it.
 class PrivateBus {
  public:
-  PrivateBus() {
+  PrivateBus() : daemon_(session_argv()) {
+    if (address().empty()) throw std::runtime_error("dbus-daemon reported no address");
+  }
+  // A bus that starts no service on demand: a name is owned only by what the test starts (a
+  // session bus would start the desktop's own keyring, say, in the user's home).
+  struct NoActivation {
+    std::filesystem::path config;  // where to write the bus's configuration
+  };
+  explicit PrivateBus(const NoActivation& bare) : daemon_(bare_argv(bare.config)) {
     if (address().empty()) throw std::runtime_error("dbus-daemon reported no address");
   }
   PrivateBus(const PrivateBus&) = delete;
@@ -43,8 +54,19 @@ class PrivateBus {
   }
 
  private:
-  ChildProcess daemon_{
-      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}};
+  static std::vector<std::string> session_argv() {
+    return {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
+  }
+  static std::vector<std::string> bare_argv(const std::filesystem::path& config) {
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    return {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile",
+            "--print-address=1"};
+  }
+
+  ChildProcess daemon_;
 };
 
 }  // namespace quillet::testing

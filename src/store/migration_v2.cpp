@@ -1,0 +1,51 @@
+#include "store/migration.h"
+
+namespace quillet {
+
+// Only adds: the tables of migration 1 keep their shape, so files, backups and the page's SQL
+// stay as they are. Pinned like migration 1, since every synced file records its checksum.
+const std::string_view kMigration2Sql =
+    "-- v2: state of the sync with a CalDAV server\n"
+    "\n"
+    "-- One row per collection of the account that holds tasks: a group is a calendar.\n"
+    "CREATE TABLE IF NOT EXISTS sync_calendars (\n"
+    "  id         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "  href       TEXT NOT NULL UNIQUE,                    -- the collection's path\n"
+    "  group_id   INTEGER UNIQUE REFERENCES task_groups(id) ON DELETE SET NULL,\n"
+    "  ungrouped  INTEGER NOT NULL DEFAULT 0,              -- 1: holds the tasks of no group\n"
+    "  name       TEXT NOT NULL DEFAULT '',                -- display name when last in step\n"
+    "  color      TEXT,                                    -- colour when last in step\n"
+    "  ctag       TEXT,\n"
+    "  sync_token TEXT\n"
+    ");\n"
+    "\n"
+    "-- One row per task that has a UID; it outlives a deleted task until the server has\n"
+    "-- deleted the item too.\n"
+    "CREATE TABLE IF NOT EXISTS sync_items (\n"
+    "  task_id      INTEGER PRIMARY KEY,                   -- tasks.id\n"
+    "  uid          TEXT NOT NULL UNIQUE,\n"
+    "  calendar_id  INTEGER REFERENCES sync_calendars(id) ON DELETE SET NULL,\n"
+    "  href         TEXT,                                  -- NULL until the server has it\n"
+    "  etag         TEXT,\n"
+    "  server_copy  TEXT,                                  -- the item as the server last gave it\n"
+    "  -- the task's fields when last in step with the server\n"
+    "  content      TEXT,\n"
+    "  done         INTEGER,\n"
+    "  urgent       INTEGER,\n"
+    "  recur        TEXT,\n"
+    "  group_id     INTEGER,\n"
+    "  due_date     TEXT,\n"
+    "  completed_at TEXT\n"
+    ");\n"
+    "\n"
+    "CREATE INDEX IF NOT EXISTS idx_sync_items_calendar ON sync_items(calendar_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_sync_items_href ON sync_items(href);\n"
+    "\n"
+    "-- What the sync did that the user may want to know: merges, refusals, errors.\n"
+    "CREATE TABLE IF NOT EXISTS sync_log (\n"
+    "  id   INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "  at   TEXT NOT NULL DEFAULT (datetime('now','localtime')),\n"
+    "  text TEXT NOT NULL\n"
+    ");\n";
+
+}  // namespace quillet
