@@ -50,6 +50,11 @@ CASES = [
     ("app/main.cpp", '"platform/linux/bus/session_bus_name.h"', False),
     ("app/main.cpp", "<gtk/gtk.h>", False),
     ("app/main.cpp", "<gio/gio.h>", False),
+    ("sync/vtodo_read.cpp", '"text/unicode.h"', True),
+    ("sync/vtodo_read.cpp", "<libical/ical.h>", True),
+    ("sync/vtodo_read.cpp", '"store/database_bridge.h"', False),
+    ("sync/vtodo_read.cpp", '"platform/user_dirs.h"', False),
+    ("sync/vtodo_read.cpp", "<glib.h>", False),
 ]
 
 
