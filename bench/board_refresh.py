@@ -290,9 +290,9 @@ def main():
     parser.add_argument("--opening", type=int, metavar="N",
                         help="only open the board, in N fresh programs, and show where it went")
     args = parser.parse_args()
-    for needed, how in ((PROGRAM, "make build"),
+    for needed, how in ((PROGRAM, "cmake --build --preset default --target benchmarks"),
                         (PAGE / "index.html",
-                         "cmake --build --preset default --target board_bench_page")):
+                         "cmake --build --preset default --target benchmarks")):
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
     if args.search:
