@@ -47,13 +47,13 @@ fuzz: setup
 	@bash scripts/fuzz.sh run
 
 bench: build
+	@cmake --build --preset default --target benchmarks
 	@build/bench/bridge_bench
 	@build/bench/backup_bench
 	@python3 bench/bridge_names.py
 	@python3 bench/roundtrip.py
 	@python3 bench/startup_memory.py
 	@node bench/store_refresh.mjs
-	@cmake --build --preset default --target board_bench_page
 	@python3 bench/board_refresh.py
 	@python3 bench/quick_entry.py
 	@python3 bench/click_through_cpu.py

@@ -295,9 +295,9 @@ def main():
     parser.add_argument("--page", type=Path, default=PAGE, metavar="DIR",
                         help="the bench page to show (default: the build's)")
     args = parser.parse_args()
-    for needed, how in ((PROGRAM, "make build"),
+    for needed, how in ((PROGRAM, "cmake --build --preset default --target benchmarks"),
                         (args.page / "index.html",
-                         "cmake --build --preset default --target board_bench_page")):
+                         "cmake --build --preset default --target benchmarks")):
         if not needed.exists():
             sys.exit(f"{needed} is missing: run `{how}` first")
     if args.search:

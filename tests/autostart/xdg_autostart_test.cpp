@@ -49,11 +49,11 @@ std::string entry_text(const std::string& exec) {
 const std::string kEntry = entry_text("/opt/quillet/quillet");
 const std::string kHidden = entry_text("/opt/quillet/quillet") + "Hidden=true\n";
 // As the desktops' startup-apps settings write it for a program switched off.
-const std::string kSwitchedOff =
+const std::string kSwitchedOffEntry =
     "[Desktop Entry]\nType=Application\nName=quillet\nExec=/opt/quillet/quillet\n"
     "X-GNOME-Autostart-enabled=false\n";
 
-struct Case {
+struct XdgCase {
   const char* name;
   std::optional<std::errc> machine_refuses;  // nothing: running as root
   std::optional<std::string> machine_before;
@@ -71,7 +71,7 @@ std::optional<std::string> contents(const fs::path& file) {
 
 TEST(XdgAutostart, EdgeCases) {
   const auto denied = std::errc::permission_denied;
-  const std::vector<Case> cases = {
+  const std::vector<XdgCase> cases = {
       {"not root (EACCES): enable writes the user's folder only",
        denied,
        {},
@@ -110,7 +110,7 @@ TEST(XdgAutostart, EdgeCases) {
       {"switched off in the settings: the toggle writes a fresh entry",
        denied,
        {},
-       kSwitchedOff,
+       kSwitchedOffEntry,
        {{Op::Query, "false"}, {Op::Toggle, ""}, {Op::Query, "true"}},
        {},
        kEntry},

@@ -10,9 +10,9 @@ namespace quillet {
 namespace {
 
 using namespace backup_test;
-using Kind = BackupReport::Kind;
+using ReportKind = BackupReport::Kind;
 
-std::vector<std::string> names_in(const fs::path& folder) {
+std::vector<std::string> files_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename() != ".lock") names.push_back(entry.path().filename().string());
@@ -32,7 +32,7 @@ class TakeBackup : public ::testing::Test {
 TEST_F(TakeBackup, WithoutADatabaseNothingIsMade) {
   const auto report = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_TRUE(report.is_ok()) << report.message();
-  EXPECT_EQ(report.value().kind, Kind::no_database);
+  EXPECT_EQ(report.value().kind, ReportKind::no_database);
   EXPECT_FALSE(fs::exists(data()));
 }
 
@@ -46,12 +46,12 @@ TEST_F(TakeBackup, CopiesTheDatabaseIntoANamedCheckedFile) {
   }
   const auto report = take_backup(data(), stamp(2026, 12, 13, 9, 5, 7));
   ASSERT_TRUE(report.is_ok()) << report.message();
-  EXPECT_EQ(report.value().kind, Kind::made);
+  EXPECT_EQ(report.value().kind, ReportKind::made);
   EXPECT_EQ(report.value().file, backups() / "todo-20261213-090507.db");
   EXPECT_EQ(report.value().contents.tasks, 3);
   EXPECT_EQ(report.value().contents.open_tasks, 2);
   EXPECT_EQ(report.value().contents.groups, 1);
-  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261213-090507.db"));
+  EXPECT_THAT(files_in(backups()), ElementsAre("todo-20261213-090507.db"));
   EXPECT_THAT(task_contents(report.value().file), ElementsAre("a", "b", "c"));
   // One file on its own, whatever the live database's log holds.
   EXPECT_FALSE(fs::exists(fs::path(report.value().file).concat("-wal")));
@@ -66,7 +66,7 @@ TEST_F(TakeBackup, AWriteUnderWayIsLeftOutAndGoesOnAfterwards) {
 
   const auto report = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_TRUE(report.is_ok()) << report.message();
-  ASSERT_EQ(report.value().kind, Kind::made);
+  ASSERT_EQ(report.value().kind, ReportKind::made);
   EXPECT_THAT(task_contents(report.value().file), ElementsAre("committed"));
 
   writer.exec("COMMIT");
@@ -80,12 +80,12 @@ TEST_F(TakeBackup, AnUnchangedDatabaseMakesNoSecondBackupAndAChangedOneDoes) {
     RawDb db(live);
     add_tasks(db, {"a"});
   }
-  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 12)).value().kind, Kind::made);
+  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 12)).value().kind, ReportKind::made);
   const auto again = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_TRUE(again.is_ok()) << again.message();
-  EXPECT_EQ(again.value().kind, Kind::unchanged);
+  EXPECT_EQ(again.value().kind, ReportKind::unchanged);
   EXPECT_EQ(again.value().file, backups() / "todo-20261212-120000.db");
-  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261212-120000.db"));
+  EXPECT_THAT(files_in(backups()), ElementsAre("todo-20261212-120000.db"));
 
   {
     RawDb db(live);
@@ -93,8 +93,8 @@ TEST_F(TakeBackup, AnUnchangedDatabaseMakesNoSecondBackupAndAChangedOneDoes) {
   }
   const auto changed = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_TRUE(changed.is_ok()) << changed.message();
-  EXPECT_EQ(changed.value().kind, Kind::made);
-  EXPECT_THAT(names_in(backups()),
+  EXPECT_EQ(changed.value().kind, ReportKind::made);
+  EXPECT_THAT(files_in(backups()),
               ElementsAre("todo-20261212-120000.db", "todo-20261213-120000.db"));
 }
 
@@ -105,17 +105,17 @@ TEST_F(TakeBackup, AChangedDatabaseBackedUpTwiceInOneSecondKeepsTheLaterCopy) {
     RawDb db(live);
     add_tasks(db, {"a"});
   }
-  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 13)).value().kind, Kind::made);
+  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 13)).value().kind, ReportKind::made);
   {
     RawDb db(live);
     db.exec("UPDATE tasks SET done = 1");
   }
   const auto again = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_TRUE(again.is_ok()) << again.message();
-  EXPECT_EQ(again.value().kind, Kind::made);
-  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261213-120000.db"));
+  EXPECT_EQ(again.value().kind, ReportKind::made);
+  EXPECT_THAT(files_in(backups()), ElementsAre("todo-20261213-120000.db"));
   // The one kept is the later state: a third backup of it finds nothing changed.
-  EXPECT_EQ(take_backup(data(), stamp(2026, 12, 14)).value().kind, Kind::unchanged);
+  EXPECT_EQ(take_backup(data(), stamp(2026, 12, 14)).value().kind, ReportKind::unchanged);
 }
 
 TEST_F(TakeBackup, ATruncatedCopyIsRejectedAndTheOlderBackupsStay) {
@@ -125,7 +125,7 @@ TEST_F(TakeBackup, ATruncatedCopyIsRejectedAndTheOlderBackupsStay) {
     for (int i = 0; i < 300; ++i) add_tasks(db, {"task " + std::to_string(i)});
   }
   const auto first = take_backup(data(), stamp(2026, 12, 12));
-  ASSERT_EQ(first.value().kind, Kind::made);
+  ASSERT_EQ(first.value().kind, ReportKind::made);
   const std::string first_bytes = read_bytes(first.value().file);
   {
     RawDb db(live);
@@ -139,7 +139,7 @@ TEST_F(TakeBackup, ATruncatedCopyIsRejectedAndTheOlderBackupsStay) {
   ASSERT_FALSE(report.is_ok());
   EXPECT_THAT(report.message(), HasSubstr("the new copy failed its check"));
   EXPECT_THAT(report.message(), HasSubstr("the older backups are kept"));
-  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261212-120000.db"));
+  EXPECT_THAT(files_in(backups()), ElementsAre("todo-20261212-120000.db"));
   EXPECT_EQ(read_bytes(first.value().file), first_bytes);
 }
 
@@ -166,24 +166,24 @@ TEST_F(TakeBackup, ADamagedDatabaseIsNotCopiedAndNothingIsThinned) {
   }
   // Old backups that a thinning on 2026-12-13 would remove.
   fs::create_directories(backups());
-  ASSERT_EQ(take_backup(data(), stamp(2025, 1, 1)).value().kind, Kind::made);
+  ASSERT_EQ(take_backup(data(), stamp(2025, 1, 1)).value().kind, ReportKind::made);
   for (const char* name :
        {"todo-20250102-120000.db", "todo-20250103-120000.db", "todo-20250104-120000.db"}) {
     fs::copy_file(backups() / "todo-20250101-120000.db", backups() / name);
   }
-  const auto before = names_in(backups());
+  const auto before = files_in(backups());
   damage_tasks_table(live);
 
   const auto report = take_backup(data(), stamp(2026, 12, 13));
   ASSERT_FALSE(report.is_ok());
   EXPECT_THAT(report.message(), HasSubstr("fails its quick check"));
   EXPECT_THAT(report.message(), HasSubstr("no older backup removed"));
-  EXPECT_EQ(names_in(backups()), before);
+  EXPECT_EQ(files_in(backups()), before);
 }
 
 TEST_F(TakeBackup, ASuccessfulBackupThinsTheOlderOnes) {
   const auto live = make_program_database(data());
-  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 1)).value().kind, Kind::made);
+  ASSERT_EQ(take_backup(data(), stamp(2026, 12, 1)).value().kind, ReportKind::made);
   const fs::path model = backups() / "todo-20261201-120000.db";
   for (const char* name : {"todo-20261201-080000.db", "todo-20261212-080000.db",
                            "todo-20260101-120000.db", "todo-20250101-120000.db"}) {
@@ -201,7 +201,7 @@ TEST_F(TakeBackup, ASuccessfulBackupThinsTheOlderOnes) {
               ::testing::UnorderedElementsAre(backups() / "todo-20261201-080000.db",
                                               backups() / "todo-20260101-120000.db",
                                               backups() / "todo-20250101-120000.db"));
-  EXPECT_THAT(names_in(backups()),
+  EXPECT_THAT(files_in(backups()),
               ElementsAre("notes.txt", "todo-20261201-120000.db", "todo-20261212-080000.db",
                           "todo-20261213-120000.db"));
 }
@@ -211,7 +211,7 @@ TEST_F(TakeBackup, ACopyLeftByAnInterruptedBackupIsCleanedUp) {
   fs::create_directories(backups());
   testing::write_bytes(backups() / ".partial-999-todo-20261212-120000.db", "half a copy");
   ASSERT_TRUE(take_backup(data(), stamp(2026, 12, 13)).is_ok());
-  EXPECT_THAT(names_in(backups()), ElementsAre("todo-20261213-120000.db"));
+  EXPECT_THAT(files_in(backups()), ElementsAre("todo-20261213-120000.db"));
 }
 
 }  // namespace

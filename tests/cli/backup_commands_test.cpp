@@ -16,13 +16,13 @@ namespace {
 using namespace backup_test;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-using Kind = BackupRequest::Kind;
+using RequestKind = BackupRequest::Kind;
 
 class BackupCommands : public ::testing::Test {
  protected:
   fs::path data() const { return dir_.path() / "com.quillhaus.app"; }
 
-  int run(Kind kind, std::string restore_from = {}) {
+  int run(RequestKind kind, std::string restore_from = {}) {
     out_.str("");
     err_.str("");
     return run_backup_command({kind, std::move(restore_from)},
@@ -36,7 +36,7 @@ class BackupCommands : public ::testing::Test {
 };
 
 TEST_F(BackupCommands, ListsTheBackupsNewestFirstWithSizeAndTasks) {
-  EXPECT_EQ(run(Kind::list), 0);
+  EXPECT_EQ(run(RequestKind::list), 0);
   EXPECT_EQ(out_.str(), "No backups yet in " + (data() / "backups").string() + "\n");
 
   const auto live = make_program_database(data());
@@ -53,7 +53,7 @@ TEST_F(BackupCommands, ListsTheBackupsNewestFirstWithSizeAndTasks) {
   ASSERT_TRUE(take_backup(data(), stamp(2026, 12, 13, 9)).is_ok());
   testing::write_bytes(data() / "backups" / "todo-20261201-120000.db", "not a database at all");
 
-  EXPECT_EQ(run(Kind::list), 0);
+  EXPECT_EQ(run(RequestKind::list), 0);
   std::vector<std::string> lines;
   std::istringstream listed(out_.str());
   for (std::string line; std::getline(listed, line);) lines.push_back(line);
@@ -66,15 +66,15 @@ TEST_F(BackupCommands, ListsTheBackupsNewestFirstWithSizeAndTasks) {
 }
 
 TEST_F(BackupCommands, BackUpNowSaysWhatItDid) {
-  EXPECT_EQ(run(Kind::now), 1);
+  EXPECT_EQ(run(RequestKind::now), 1);
   EXPECT_THAT(err_.str(), StartsWith("quillet: there are no tasks to back up yet"));
   EXPECT_FALSE(fs::exists(data()));
 
   make_program_database(data());
-  EXPECT_EQ(run(Kind::now), 0) << err_.str();
+  EXPECT_EQ(run(RequestKind::now), 0) << err_.str();
   EXPECT_THAT(out_.str(), StartsWith("Backed up 0 tasks (0 open), 0 groups to "));
   EXPECT_EQ(list_backups(data()).size(), 1u);
-  EXPECT_EQ(run(Kind::now), 0);
+  EXPECT_EQ(run(RequestKind::now), 0);
   EXPECT_THAT(out_.str(), StartsWith("Nothing changed since the last backup, "));
 }
 
@@ -91,13 +91,13 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheProgramRuns) {
   }
   const std::string before = read_bytes(live);
   running_ = true;
-  EXPECT_EQ(run(Kind::restore, "latest"), 1);
+  EXPECT_EQ(run(RequestKind::restore, "latest"), 1);
   EXPECT_THAT(err_.str(), HasSubstr("the program is running"));
   EXPECT_THAT(err_.str(), HasSubstr("Nothing was changed"));
   EXPECT_EQ(read_bytes(live), before);
 
   running_ = false;
-  EXPECT_EQ(run(Kind::restore, "latest"), 0) << err_.str();
+  EXPECT_EQ(run(RequestKind::restore, "latest"), 0) << err_.str();
   EXPECT_THAT(task_contents(live), ElementsAre("a"));
   EXPECT_THAT(out_.str(), StartsWith("Restored 1 task (1 open), 0 groups from "));
   EXPECT_THAT(out_.str(),
@@ -107,19 +107,19 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheProgramRuns) {
 TEST_F(BackupCommands, RestoreOfWhatIsNoBackupIsAUsageError) {
   make_program_database(data());
   testing::write_bytes(dir_.path() / "notes.db", "hello");
-  EXPECT_EQ(run(Kind::restore, (dir_.path() / "notes.db").string()), 2);
+  EXPECT_EQ(run(RequestKind::restore, (dir_.path() / "notes.db").string()), 2);
   EXPECT_THAT(err_.str(), HasSubstr("is not a backup that can be restored: not a readable "
                                     "database"));
   EXPECT_THAT(err_.str(), HasSubstr("quillet --backups"));
 
-  EXPECT_EQ(run(Kind::restore, "latest"), 1);
+  EXPECT_EQ(run(RequestKind::restore, "latest"), 1);
   EXPECT_THAT(err_.str(), StartsWith("quillet: there is no backup to restore in "));
 }
 
 TEST_F(BackupCommands, WithoutADataFolderNothingIsDone) {
   std::ostringstream out, err;
   const int status = run_backup_command(
-      {Kind::list, {}},
+      {RequestKind::list, {}},
       {Result<fs::path>::error("No App config path was found!"), [] { return false; },
        [] { return std::chrono::system_clock::now(); }, out, err});
   EXPECT_EQ(status, 1);

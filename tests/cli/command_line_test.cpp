@@ -42,13 +42,13 @@ TEST(CommandLine, HelpPrintsUsageAndEveryOption) {
   }
 }
 
-struct Refused {
+struct RefusedLine {
   std::vector<std::string_view> arguments;
   std::string message;  // the first line, after "quillet: "
 };
 
 template <std::size_t N>
-void expect_usage_errors(const Refused (&cases)[N]) {
+void expect_usage_errors(const RefusedLine (&cases)[N]) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     const auto answer = read(c.arguments);
@@ -60,7 +60,7 @@ void expect_usage_errors(const Refused (&cases)[N]) {
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithAUsageError) {
-  const Refused cases[] = {
+  const RefusedLine cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
       {{"-hv"}, "unknown option '-hv'"},
@@ -114,7 +114,7 @@ TEST(CommandLine, BackupCommandsAreReadWithTheirValue) {
 }
 
 TEST(CommandLine, RefusesABackupCommandWithoutItsValueOrBesideAnother) {
-  const Refused cases[] = {
+  const RefusedLine cases[] = {
       {{"--restore"}, "option '--restore' needs a value: 'latest' or a backup file"},
       {{"--restore="}, "option '--restore' needs a value: 'latest' or a backup file"},
       {{"--restore", "--backups"}, "option '--restore' needs a value: 'latest' or a backup file"},

@@ -76,7 +76,7 @@ TEST_F(PageCalls, MalformedCallsAreRefusedAndChangeNothing) {
   EXPECT_THAT(shell.journal, IsEmpty());
 }
 
-std::string nested(std::size_t depth) {
+std::string nested_arrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
@@ -90,13 +90,13 @@ TEST_F(PageCalls, CallsNestedTooDeeplyAreRefusedAndChangeNothing) {
   const std::string too_deep = "error malformed call: malformed JSON: nested deeper than 64 levels";
   // The call object and "args" take two levels of the 64.
   const std::pair<std::string, std::string> cases[] = {
-      {nested(65000), too_deep},
-      {R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": )" + nested(65000) +
-           "}}",
+      {nested_arrays(65000), too_deep},
+      {R"({"cmd": "event.emit", "args": {"event": "tasks-changed", "payload": )" +
+           nested_arrays(65000) + "}}",
        too_deep},
-      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(65000) + "}}",
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested_arrays(65000) + "}}",
        too_deep},
-      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested(63) + "}}",
+      {R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" + nested_arrays(63) + "}}",
        too_deep},
       {std::string(R"({"cmd": "set_pin_mode", "args": {"mode": "top"}})") + '\0',
        "error malformed call: malformed JSON: a NUL byte in the text"},
@@ -110,7 +110,7 @@ TEST_F(PageCalls, CallsNestedTooDeeplyAreRefusedAndChangeNothing) {
 
   // Right at the limit the call goes through.
   EXPECT_EQ(call("main", R"({"cmd": "set_pin_mode", "args": {"mode": "top", "extra": )" +
-                             nested(62) + "}}"),
+                             nested_arrays(62) + "}}"),
             "ok null");
   EXPECT_EQ(commands_run, 1);
 }

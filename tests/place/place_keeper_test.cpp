@@ -14,7 +14,7 @@ using testing::FakeWindow;
 
 constexpr std::chrono::seconds kRead{30};
 
-WindowConfig board_config() {
+WindowConfig main_board_config() {
   WindowConfig board;
   board.label = "main";
   return board;
@@ -43,7 +43,7 @@ class PlaceKeeperTest : public testing::BridgeFixture {
 
   testing::FakeMainThread main_thread;
   std::vector<std::string> journal;
-  FakeWindow board{board_config(), &journal};
+  FakeWindow board{main_board_config(), &journal};
   BoardPlaceKeeper keeper{bridge, main_thread, "sqlite:todo.db"};
 };
 

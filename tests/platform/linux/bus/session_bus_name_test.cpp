@@ -17,7 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-constexpr const char* kName = "com.quillhaus.app";
+constexpr const char* kAppName = "com.quillhaus.app";
 
 // The lock's final answer, the loop turned until it comes.
 CopyClaim claimed(SingleCopyLock& lock) {
@@ -35,8 +35,8 @@ TEST(SessionBusNameTest, TheFirstCopyHoldsTheNameAndASecondFindsItTaken) {
   testing::PrivateBus bus;
   auto first_bus = bus.connect();
   auto second_bus = bus.connect();
-  SessionBusName first(first_bus.get(), kName);
-  SessionBusName second(second_bus.get(), kName);
+  SessionBusName first(first_bus.get(), kAppName);
+  SessionBusName second(second_bus.get(), kAppName);
   EXPECT_EQ(claimed(first), CopyClaim::Claimed);
   EXPECT_EQ(claimed(second), CopyClaim::HeldByAnother);
   EXPECT_EQ(claimed(first), CopyClaim::Claimed) << "the first copy is unaffected";
@@ -50,7 +50,7 @@ TEST(SessionBusNameTest, TheNameIsFreeAgainOnceTheFirstCopyIsGone) {
   bool let_go = false;
   const guint watch = g_dbus_connection_signal_subscribe(
       later_bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-      "/org/freedesktop/DBus", kName, G_DBUS_SIGNAL_FLAGS_NONE,
+      "/org/freedesktop/DBus", kAppName, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* args,
          gpointer flag) {
         const gchar* new_owner = nullptr;
@@ -62,24 +62,24 @@ TEST(SessionBusNameTest, TheNameIsFreeAgainOnceTheFirstCopyIsGone) {
   ASSERT_TRUE(testing::bus_round_trip(later_bus.get(), 30s));
   {
     auto first_bus = bus.connect();
-    SessionBusName first(first_bus.get(), kName);
+    SessionBusName first(first_bus.get(), kAppName);
     ASSERT_EQ(claimed(first), CopyClaim::Claimed);
     g_dbus_connection_close_sync(first_bus.get(), nullptr, nullptr);
   }
   const bool released = testing::spin_until([&] { return let_go; }, 30s);
   g_dbus_connection_signal_unsubscribe(later_bus.get(), watch);
   ASSERT_TRUE(released);
-  SessionBusName later(later_bus.get(), kName);
+  SessionBusName later(later_bus.get(), kAppName);
   EXPECT_EQ(claimed(later), CopyClaim::Claimed);
 }
 
 TEST(SessionBusNameTest, WithoutABusTheProgramGoesOnAndSaysSoOnce) {
-  SessionBusName alone(nullptr, kName, "no address given");
+  SessionBusName alone(nullptr, kAppName, "no address given");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(claimed(alone), CopyClaim::Claimed);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(said, HasSubstr("no address given"));
-  EXPECT_THAT(said, HasSubstr(kName));
+  EXPECT_THAT(said, HasSubstr(kAppName));
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
 }
 
@@ -88,7 +88,7 @@ TEST(SessionBusNameTest, ABusThatHasGoneAwayCountsAsNoBus) {
   auto connection = bus.connect();
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
-  SessionBusName name(connection.get(), kName);
+  SessionBusName name(connection.get(), kAppName);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(claimed(name), CopyClaim::Claimed);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),

@@ -46,9 +46,9 @@ TEST(GlibMainThread, WorkThatThrowsIsReportedAndTheWorkAfterItStillRuns) {
     throw std::runtime_error("the reply has nowhere to go");
   });
   main_thread.post([&] { ran.push_back("after"); });
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   run_pending_work();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quillet: posted work: the reply has nowhere to go\n");
   EXPECT_EQ(ran, (std::vector<std::string>{"before", "throws", "after"}));
 }
