@@ -2,6 +2,7 @@
 
 #include "sync/fixture_file.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace quillet::sync::testing {
+
+// The moment every write in the tests happens at: 2026-12-13 20:45:00 UTC.
+inline const std::chrono::sys_seconds kNow{std::chrono::seconds(1797194700)};
 
 inline std::string fixture(std::string_view name) {
   return fixtures::read_fixture(std::string(name));

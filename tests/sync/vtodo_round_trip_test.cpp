@@ -10,9 +10,8 @@ namespace quillet::sync {
 namespace {
 
 using testing::fixture;
+using testing::kNow;
 using testing::ScopedZone;
-
-const std::chrono::sys_seconds kNow{std::chrono::seconds(1797194700)};
 
 TaskFields task(std::string content, void (*change)(TaskFields&) = nullptr) {
   TaskFields fields;

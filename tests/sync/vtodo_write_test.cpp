@@ -16,12 +16,12 @@ namespace {
 
 using ::testing::Contains;
 using testing::fixture;
+using testing::kNow;
 using ::testing::Not;
 using testing::ScopedZone;
 using testing::with_line;
 
 // 2026-12-13 20:45:00 UTC.
-const std::chrono::sys_seconds kNow{std::chrono::seconds(1797194700)};
 
 std::vector<std::string> unfolded_lines(std::string_view text) {
   std::vector<std::string> lines;
