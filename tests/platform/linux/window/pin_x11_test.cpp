@@ -197,8 +197,12 @@ TEST_F(PinX11, AKeyboardGrabIsNoLossOfFocus) {
   ASSERT_TRUE(
       spin_until([] { return gtk_window_is_active(window("entry").gtk_window()) != 0; }, kHang));
   std::vector<std::pair<std::string, WindowEvent>> events;
-  app_->shell.set_window_event_handler(
-      [&](Window& w, WindowEvent e) { events.emplace_back(w.label(), e); });
+  app_->shell.set_window_event_handler([&](Window& w, WindowEvent e) {
+    // Only the focus is in question: the show's own configure events may still be arriving.
+    if (e == WindowEvent::FocusGained || e == WindowEvent::FocusLost) {
+      events.emplace_back(w.label(), e);
+    }
+  });
 
   // Another client grabs the keyboard for a moment, as a hotkey or the window manager does.
   xcb_connection_t* other = xcb_connect(nullptr, nullptr);
