@@ -7,8 +7,9 @@ in a tight loop.
 - Enter to row: from the press of Enter to the board's first row painted anew.
 
 Both with a fresh file and with a long history (10,000 completed tasks over ~257 days, which the
-board reads again after each new task). Each figure is the median of 20 runs. Prints figures;
-never fails the build.
+board reads again after each new task). Each figure is the median of 20 runs; the hotkey's first
+press after start, which finds the quick entry never shown yet, is printed on its own beside it.
+Prints figures; never fails the build.
 """
 
 import ctypes
@@ -133,6 +134,7 @@ INSERT INTO tasks (content, done, due_date, completed_at)
 def measure(history):
     figures = {name: [] for name in GOALS}
     missed = {name: 0 for name in GOALS}
+    first = None  # the hotkey's first press, or None when it missed
     with Desktop() as desktop:
         seed = "INSERT INTO tasks (content, due_date) VALUES ('start', date('now', 'localtime'));"
         desktop.create_database(seed + (HISTORY if history else ""))
@@ -153,6 +155,8 @@ def measure(history):
                     missed["hotkey to focus"] += 1
                     continue
                 figures["hotkey to focus"].append((focused - pressed) * 1000)
+                if run == 0:
+                    first = figures["hotkey to focus"][0]
                 # A distinct word each time, so the new first row differs from the last one.
                 type_word(server, "task" + "abcdefghijklmnopqrstuvwxyz"[run] * (1 + run % 3))
                 time.sleep(0.1)
@@ -173,7 +177,9 @@ def measure(history):
         if not values:
             print(f"quick entry ({label}), {name}: no run finished ({missed[name]} missed)")
             continue
-        print(f"quick entry ({label}), {name}: median {statistics.median(values):.1f} ms over "
+        first_text = f", first {first:.1f}" if name == "hotkey to focus" and first is not None else ""
+        print(f"quick entry ({label}), {name}: median {statistics.median(values):.1f} ms"
+              f"{first_text} over "
               f"{len(values)} runs (min {min(values):.1f}, max {max(values):.1f}"
               f"{f', {missed[name]} missed' if missed[name] else ''})   (goal: under {goal} ms)")
 
