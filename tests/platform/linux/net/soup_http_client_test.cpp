@@ -200,6 +200,11 @@ TEST(SoupHttpClient, CancelEndsTheSendInProgressAndEveryLaterOne) {
 }
 
 TEST(SoupHttpClient, ACertificateTheSystemDoesNotTrustIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The TLS backend's worker threads are still there at exit, where LeakSanitizer's check then
+  // crashes; the plain build runs this test.
+  GTEST_SKIP() << "TLS worker threads outlive the test under LeakSanitizer";
+#endif
   testing::TempDir dir;
   const auto key = dir.path() / "key.pem";
   const auto certificate = dir.path() / "cert.pem";
