@@ -52,8 +52,10 @@ CASES = [
     ("app/main.cpp", "<gio/gio.h>", False),
     ("sync/vtodo_read.cpp", '"text/unicode.h"', True),
     ("sync/vtodo_read.cpp", "<libical/ical.h>", True),
-    ("sync/vtodo_read.cpp", '"store/database_bridge.h"', False),
-    ("sync/vtodo_read.cpp", '"platform/user_dirs.h"', False),
+    ("sync/vtodo_read.cpp", '"store/sqlite_connection.h"', True),
+    ("sync/vtodo_read.cpp", '"ipc/event_hub.h"', False),
+    ("sync/vtodo_read.cpp", '"platform/http_client.h"', True),
+    ("sync/vtodo_read.cpp", '"platform/linux/net/soup_http_client.h"', False),
     ("sync/vtodo_read.cpp", "<glib.h>", False),
 ]
 
