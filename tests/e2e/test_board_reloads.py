@@ -8,7 +8,7 @@ import subprocess
 from pathlib import Path
 
 from rig import wait_until
-from test_quick_entry import ENTRY, ProgramSession
+from test_quick_entry import ProgramSession
 from test_tray import LABELS, MENU_PATH, Watcher, bus
 
 HERE = Path(__file__).resolve().parent
@@ -67,13 +67,6 @@ class BoardReloads(ProgramSession):
                 else:
                     reloads.append(index)
         return reloads
-
-    def wait_entry_hidden(self):
-        # By its title, not by the window found at start: once in a few runs here that window id
-        # was gone by the time the quick entry hid, and what is counted is the board's reloads.
-        wait_until(lambda: not self.desktop.find_windows(ENTRY, only_visible=True),
-                   what="the quick entry to hide")
-        self.entry = wait_until(self.the_entry_window, what="the quick entry's one window")
 
     def reloads_for(self, act):
         """The board's reloads caused by `act`, counted up to a completion clicked on the board
